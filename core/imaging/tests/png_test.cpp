@@ -1,0 +1,64 @@
+#include "imaging/png_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tools/errors.h"
+
+using namespace imaging;
+
+namespace {
+Picture pattern(Mode m, int w, int h) {
+  Picture p(m, w, h);
+  for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>(i * 37 + 11);
+  return p;
+}
+}  // namespace
+
+TEST(Png, EveryModeRoundTrips) {
+  for (Mode m : {Mode::L, Mode::LA, Mode::RGB, Mode::RGBA}) {
+    Picture p = pattern(m, 13, 7);
+    Picture q = decode_png(encode_png(p, 300.0));
+    EXPECT_EQ(q, p) << mode_name(m);
+  }
+  EXPECT_THROW(encode_png(pattern(Mode::CMYK, 2, 2)), tools::IOError);
+}
+
+TEST(Png, ForeignColourTypesAreExpanded) {
+  // Palette, grey with tRNS and 16-bit pictures made by an independent writer.
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  auto dir = std::filesystem::temp_directory_path() / "gly_png_test";
+  std::filesystem::create_directories(dir);
+  struct { const char* args; Mode mode; } cases[] = {
+      {"-size 4x3 xc:red -type Palette PNG8:", Mode::RGB},
+      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG48:", Mode::RGB},
+      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG:", Mode::L},
+      {"-size 4x3 xc:'rgba(0,0,255,0.5)' PNG32:", Mode::RGBA},
+  };
+  int i = 0;
+  for (auto& c : cases) {
+    auto f = dir / ("c" + std::to_string(i++) + ".png");
+    std::string cmd = std::string("convert ") + c.args + f.string() + " 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    Picture p = read_png(f.string());
+    EXPECT_EQ(p.width, 4);
+    EXPECT_EQ(p.height, 3);
+    EXPECT_EQ(p.mode, c.mode) << c.args;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Png, BrokenAndMissingFiles) {
+  EXPECT_THROW(decode_png("not a png"), tools::IOError);
+  std::string good = encode_png(pattern(Mode::RGB, 5, 5));
+  EXPECT_THROW(decode_png(good.substr(0, good.size() / 2)), tools::IOError);
+  try {
+    read_png("/nonexistent/x.png");
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+    EXPECT_EQ(e.filename, "/nonexistent/x.png");
+  }
+}
