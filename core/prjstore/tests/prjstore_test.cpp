@@ -1,0 +1,95 @@
+#include "prjstore/prjstore.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "tools/files.h"
+
+using namespace tools;
+
+namespace {
+imaging::PicturePtr picture(imaging::Mode m) {
+  imaging::Picture p(m, 5, 3);
+  for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>(i * 29);
+  return imaging::share(std::move(p));
+}
+}  // namespace
+
+TEST(PrjStore, EveryKindRoundTripsExactly) {
+  imaging::Matrix<int32_t> m(2, 3, -1);
+  m(1, 2) = 7;
+  Map data{
+      {"none", Value()},
+      {"flag", true},
+      {"int", int64_t{-9007199254740993}},
+      {"real", 0.1},
+      {"realWhole", 1.0},
+      {"tiny", 5e-324},
+      {"text", "Zürich \"q\" \\ |T"},
+      {"bytes", Bytes(std::string("\x00\xff\x80 ", 4))},
+      {"emptyBytes", Bytes()},
+      {"tuple", Tuple{12, 12}},
+      {"list", List{1, "a", Tuple{}}},
+      {"map", Map{{"x", 1}, {"nested", Map{{"y", List{}}}}}},
+      {"rgba", picture(imaging::Mode::RGBA)},
+      {"grey", picture(imaging::Mode::L)},
+      {"cmyk", picture(imaging::Mode::CMYK)},
+      {"array", std::make_shared<const imaging::Array>(imaging::Array::from_matrix(m))},
+  };
+  Map back = prjstore::from_json(prjstore::to_json(data));
+  EXPECT_EQ(Value(back), Value(data));
+  // Kinds survive, not only values: 1.0 stays real, a tuple stays a tuple.
+  EXPECT_TRUE(back["realWhole"].is(Kind::Real));
+  EXPECT_TRUE(back["tuple"].is(Kind::Tuple));
+  EXPECT_TRUE(back["flag"].is(Kind::Bool));
+  EXPECT_EQ(back["rgba"].as_picture()->mode, imaging::Mode::RGBA);
+  EXPECT_EQ(back["array"].as_array()->dtype, imaging::DType::I32);
+  Value nan = prjstore::from_json(prjstore::to_json(Map{{"n", std::nan("")}}))["n"];
+  EXPECT_TRUE(std::isnan(nan.as_real()));
+}
+
+TEST(PrjStore, RefusesWhatIsNotAProject) {
+  const char* bad[] = {
+      "not json",
+      "[1,2]",
+      R"({"format":"other","formatVersion":1,"project":{}})",
+      R"({"format":"glyphora-project","formatVersion":9,"project":{}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$object":"os.system"}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$bytes":"@@@@"}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":[1]}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$array":{"dtype":"int32","shape":[100000,100000],"data":""}}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$picture":{"mode":"CMYK","width":2,"height":2,"raw":"AAAA"}}}})",
+  };
+  for (auto* text : bad) EXPECT_THROW(prjstore::from_json(text), tools::ValueError) << text;
+}
+
+TEST(PrjStore, Base64) {
+  for (std::string s : {"", "f", "fo", "foo", "foob", "fooba", "foobar"})
+    EXPECT_EQ(prjstore::base64_decode(prjstore::base64_encode(s)), s);
+  EXPECT_EQ(prjstore::base64_encode("foobar"), "Zm9vYmFy");
+  EXPECT_EQ(prjstore::base64_encode("fo"), "Zm8=");
+  EXPECT_THROW(prjstore::base64_decode("Zm8"), tools::ValueError);
+  EXPECT_THROW(prjstore::base64_decode("Z=8="), tools::ValueError);
+}
+
+TEST(PrjStore, FilesAndPictures) {
+  auto dir = std::filesystem::temp_directory_path() / "gly_prjstore_test";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  std::string f = (dir / "p.gly").string();
+  prjstore::save(Map{{"a", 1}}, f);
+  EXPECT_EQ(Value(prjstore::load(f)), Value(Map{{"a", 1}}));
+  // Only the file itself is left behind, no temporary.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+  try {
+    prjstore::load((dir / "missing.gly").string());
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+  auto pic = picture(imaging::Mode::RGBA);
+  EXPECT_EQ(*prjstore::decode_picture(prjstore::encode_picture(pic)), *pic);
+  std::filesystem::remove_all(dir);
+}

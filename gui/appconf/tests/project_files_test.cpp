@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "appconf/appconf.h"
+#include "prjstore/prjstore.h"
+#include "tools/files.h"
+
+using namespace appconf;
+using tools::Bytes;
+using tools::Kind;
+
+namespace logolayer {
+// A stand-in overlay layer: remembers the picture it was built from.
+class Overlay {
+ public:
+  explicit Overlay(Value p) : picture(std::move(p)) {}
+  Value picture;
+};
+}  // namespace logolayer
+
+namespace {
+
+struct Fixture : ::testing::Test {
+  Map fileMap;
+  int fgCalls = 0, bgCalls = 0, olCalls = 0;
+  bool failOverlay = false;
+  ProjectStore savedStore;
+
+  void SetUp() override {
+    savedStore = store();
+    store().load = [this](const std::string&) { return fileMap; };
+    register_backdrop_hooks([this](const Value& p) { ++fgCalls; qri().set_attr("pilImFg", p); },
+                            [this](const Value& p) { ++bgCalls; qri().set_attr("pilImBg", p); });
+    register_overlay_hook([this](const Value& p) {
+      ++olCalls;
+      if (failOverlay) throw tools::MyException("overlay failed");
+      qri().set_attr("overlayBgCol", p.is_none() ? Value() : Value(tools::Tuple{255, 255, 255}));
+      return std::make_shared<logolayer::Overlay>(p);
+    });
+    new_project();
+  }
+  void TearDown() override {
+    store() = savedStore;
+    new_project();
+  }
+  static Map group(Map m, const char* name, Map inner) {
+    m[name] = std::move(inner);
+    return m;
+  }
+};
+
+imaging::PicturePtr small_picture() {
+  imaging::Picture p(imaging::Mode::RGBA, 3, 2);
+  for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>(i * 17);
+  return imaging::share(std::move(p));
+}
+
+TEST(Merge, UpdateLeavesArgumentsUnchanged) {
+  Map d{{"g", Map{{"x", 1}, {"y", 2}}}};
+  Map u{{"g", Map{{"y", 3}}}, {"b", 4}};
+  Map d0 = d, u0 = u;
+  Map r = update(d, u);
+  EXPECT_EQ(Value(r), Value(Map{{"g", Map{{"x", 1}, {"y", 3}}}, {"b", 4}}));
+  EXPECT_EQ(Value(d), Value(d0));
+  EXPECT_EQ(Value(u), Value(u0));
+  EXPECT_EQ(Value(update(d, Map{{"g", 5}})), Value(Map{{"g", 5}}));
+  EXPECT_EQ(Value(update(Map{{"v", 1}}, Map{{"v", Map{}}})), Value(Map{{"v", 1}}));
+  EXPECT_THROW(update(Map{{"v", 1}}, Map{{"v", Map{{"a", 1}}}}), tools::TypeError);
+}
+
+TEST(Merge, DictConversionsRoundTrip) {
+  auto back = to_dotdict(to_dict(prj()));
+  EXPECT_EQ(Value(back), Value(prj_ptr()));
+  EXPECT_EQ(back->is_locked(), 0);
+  auto g = back->attr("qr").as_dotdict();
+  EXPECT_TRUE(g->is_master());
+  g->lock();
+  EXPECT_EQ(back->is_locked(), 0);
+}
+
+TEST_F(Fixture, MissingMinVersionAndKeysComeFromDefaults) {
+  fileMap = group({{"appconfVersion", 3}}, "qr", {{"version", 9}});
+  fileMap["extraKey"] = "kept";
+  load("x.gly");
+  EXPECT_EQ(loadedPrjDict().at("appconfMinVersion"), Value(0));
+  EXPECT_EQ(prj().attr("appconfMinVersion"), Value(0));
+  EXPECT_EQ(qr().attr("version"), Value(9));
+  EXPECT_EQ(qr().attr("ecl"), Value(2));
+  EXPECT_EQ(prj().attr("extraKey"), Value("kept"));
+  EXPECT_EQ(prj().is_locked(), 1);
+  EXPECT_THROW(prj().set_attr("another", 1), tools::Exception);
+  EXPECT_EQ(fgCalls, 1);
+  EXPECT_EQ(bgCalls, 1);
+  EXPECT_EQ(olCalls, 1);
+  ASSERT_TRUE(ws().overlay);
+  EXPECT_TRUE(ws().overlay->picture.is_none());
+  EXPECT_TRUE(qri().attr("overlayBgCol").is_none());
+}
+
+TEST_F(Fixture, MinVersionRule) {
+  fileMap = {{"appconfMinVersion", 3}};
+  EXPECT_NO_THROW(load("x.gly"));
+  qr().set_attr("version", 11);  // the user's current design
+  fileMap = {{"appconfMinVersion", 4}, {"qri", Map{{"pilImFg", Bytes("not a png")}}}};
+  // Refused before any picture is decoded, and the current design stays.
+  EXPECT_THROW(load("x.gly"), ExceptionAppconfMinVersion);
+  EXPECT_EQ(qr().attr("version"), Value(11));
+  EXPECT_EQ(prj().is_locked(), 1);
+}
+
+TEST_F(Fixture, Migration) {
+  struct Case {
+    Map file;
+    std::string dataSymString;
+    int maskPattern;
+  };
+  Case cases[] = {
+      {group({{"appconfVersion", 1}}, "qri", {{"dataSymString", "~Aabc~T"}}), "|Aabc|T", 9},
+      {group({{"appconfVersion", 2}}, "qri", {{"dataSymString", "~Aabc"}}), "~Aabc", 9},
+      {group({}, "qri", {{"dataSymString", "~x"}}), "~x", 9},
+      {group({}, "qr", {{"maskPattern", -5}}), "", -5},
+      {group({}, "qr", {{"maskPattern", -1}}), "", -1},
+  };
+  for (auto& c : cases) {
+    fileMap = c.file;
+    load("x.gly");
+    if (!c.dataSymString.empty()) {
+      EXPECT_EQ(qri().attr("dataSymString"), Value(c.dataSymString));
+    }
+    int want = c.maskPattern < -1 ? MASK_CHOICE_OPT_A : c.maskPattern;
+    EXPECT_EQ(qr().attr("maskPattern"), Value(want));
+    EXPECT_EQ(prj().attr("appconfVersion"), Value(3));
+  }
+}
+
+TEST_F(Fixture, FailedLoadLeavesTheProjectUntouched) {
+  qr().set_attr("version", 13);
+  auto before = to_dict(prj());
+  auto prjBefore = prj_ptr();
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+  };
+  Case cases[] = {
+      {"unreadable file", [this] { store().load = [](const std::string& f) -> Map { throw tools::IOError(2, "No such file or directory", f); }; }},
+      {"wrong kind", [this] { fileMap = group({}, "qr", {{"version", "five"}}); }},
+      {"map over a value", [this] { fileMap = {{"path", Map{{"a", 1}}}}; }},
+      {"broken picture", [this] { fileMap = group({}, "qri", {{"pilImBg", Bytes("garbage")}}); }},
+      {"overlay fails", [this] { fileMap = {}; failOverlay = true; }},
+  };
+  for (auto& c : cases) {
+    SetUp();
+    qr().set_attr("version", 13);
+    before = to_dict(prj());
+    prjBefore = prj_ptr();
+    c.arrange();
+    EXPECT_ANY_THROW(load("x.gly")) << c.what;
+    EXPECT_EQ(prj_ptr(), prjBefore) << c.what;
+    EXPECT_EQ(Value(to_dict(prj())), Value(before)) << c.what;
+    EXPECT_EQ(prj().is_locked(), 1) << c.what;
+    failOverlay = false;
+    store().load = [this](const std::string&) { return fileMap; };
+  }
+}
+
+TEST_F(Fixture, WrongKindErrorNamesTheKey) {
+  fileMap = group({}, "qri", {{"overlaySizeX", tools::List{1}}});
+  try {
+    load("x.gly");
+    FAIL();
+  } catch (const tools::MyException& e) {
+    EXPECT_NE(e.message().find("\"qri.overlaySizeX\""), std::string::npos) << e.message();
+  }
+  fileMap = group({}, "qri", {{"pilImFg", Bytes()}});  // empty bytes: no picture
+  EXPECT_NO_THROW(load("x.gly"));
+  EXPECT_TRUE(qri().attr("pilImFg").is_none());
+}
+
+TEST_F(Fixture, RealRoundTripThroughTheStore) {
+  store() = savedStore;  // the real JSON + PNG store
+  auto dir = std::filesystem::temp_directory_path() / "gly_appconf_rt";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  qr().set_attr("version", 12);
+  qri().set_attr("pilImRgbaOl", small_picture());
+  qri().set_attr("pilImFg", small_picture());
+  qri().set_attr("forceQBlack", std::make_shared<const imaging::Array>(
+                                    imaging::Array::from_matrix(imaging::Matrix<int32_t>(3, 3, 1))));
+  qri().set_attr("unknownButKept", tools::Tuple{1, "x"});
+  std::string a = (dir / "a.gly").string(), b = (dir / "b.gly").string();
+  save(a);
+  EXPECT_TRUE(qri().attr("pilImFg").is(Kind::Picture));  // save works on a copy
+  save(b);
+  EXPECT_EQ(tools::read_file(a), tools::read_file(b));
+  new_project();
+  load(a);
+  EXPECT_EQ(qr().attr("version"), Value(12));
+  EXPECT_EQ(*qri().attr("pilImFg").as_picture(), *small_picture());
+  EXPECT_EQ(*ws().overlay->picture.as_picture(), *small_picture());
+  EXPECT_EQ(qri().attr("unknownButKept"), Value(tools::Tuple{1, "x"}));
+  EXPECT_TRUE(qri().attr("forceQBlack").is(Kind::Array));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
