@@ -165,15 +165,11 @@ int64_t Value::hash() const {
   switch (kind()) {
     case Kind::None: return 0x5a5a5a5a;
     case Kind::Bool:
-    case Kind::Int: {
-      int64_t v = as_int();
-      return v == -1 ? -2 : v;  // -1 is reserved, as integer hashes usually do
-    }
+    case Kind::Int: return as_int();  // an integer hashes to its value
     case Kind::Real: {
       double d = as_real();
       if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18) {
-        int64_t v = static_cast<int64_t>(d);
-        return v == -1 ? -2 : v;
+        return static_cast<int64_t>(d);  // equal to the integer of the same value
       }
       return static_cast<int64_t>(std::hash<double>{}(d) >> 1);
     }
