@@ -1,0 +1,441 @@
+#include "imaging/tiff_io.h"
+
+#include <tiffio.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "imaging/png_io.h"  // kMaxPixels
+#include "tools/errors.h"
+#include "tools/files.h"
+
+namespace imaging {
+
+namespace {
+
+// Collects libtiff's messages for one open file, so that they become the
+// error text instead of console output.
+struct Messages {
+  std::string first;
+  int count = 0;
+};
+
+int on_tiff_error(TIFF*, void* user, const char* module, const char* fmt, va_list ap) {
+  auto* m = static_cast<Messages*>(user);
+  if (m && m->count++ == 0) {
+    char buf[1024];
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    m->first = buf;
+    if (m->first.empty() && module) m->first = module;
+  }
+  return 1;  // handled: nothing goes to stderr
+}
+int on_tiff_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct OptionsDeleter {
+  void operator()(TIFFOpenOptions* o) const { TIFFOpenOptionsFree(o); }
+};
+struct TiffCloser {
+  void operator()(TIFF* t) const { TIFFClose(t); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+
+std::unique_ptr<TIFFOpenOptions, OptionsDeleter> make_options(Messages& msgs) {
+  std::unique_ptr<TIFFOpenOptions, OptionsDeleter> o(TIFFOpenOptionsAlloc());
+  if (!o) throw tools::MemoryError("cannot start the TIFF library");
+  TIFFOpenOptionsSetErrorHandlerExtR(o.get(), on_tiff_error, &msgs);
+  TIFFOpenOptionsSetWarningHandlerExtR(o.get(), on_tiff_warning, nullptr);
+  TIFFOpenOptionsSetMaxSingleMemAlloc(o.get(), static_cast<tmsize_t>(kMaxTiffBytes));
+  return o;
+}
+
+[[noreturn]] void fail_read(const Messages& m, const std::string& path, const char* fallback) {
+  tools::IOError e(m.first.empty() ? std::string(fallback) : m.first);
+  e.filename = path;
+  throw e;
+}
+
+// a * b * ... without overflow, or -1 when it leaves the 64-bit range.
+long long checked_product(std::initializer_list<long long> factors) {
+  unsigned long long r = 1;
+  for (long long f : factors) {
+    if (f < 0) return -1;
+    if (__builtin_mul_overflow(r, static_cast<unsigned long long>(f), &r)) return -1;
+  }
+  return r > static_cast<unsigned long long>(INT64_MAX) ? -1 : static_cast<long long>(r);
+}
+
+// Unpacks one packed row of `count` samples of `bits` bits (big-endian bit
+// order, as TIFF stores them) to one byte a sample; depths of 8 and more are copied.
+void unpack_row(const uint8_t* src, uint8_t* dst, size_t count, int bits, int bytesPerSample) {
+  if (bits >= 8) {
+    std::memcpy(dst, src, count * static_cast<size_t>(bytesPerSample));
+    return;
+  }
+  const unsigned mask = (1u << bits) - 1u;
+  size_t bit = 0;
+  for (size_t i = 0; i < count; ++i, bit += static_cast<size_t>(bits)) {
+    unsigned byte = src[bit >> 3];
+    unsigned shift = 8u - static_cast<unsigned>(bits) - static_cast<unsigned>(bit & 7);
+    dst[i] = static_cast<uint8_t>((byte >> shift) & mask);
+  }
+}
+
+}  // namespace
+
+double TiffRaster::value(size_t i) const {
+  const uint8_t* p = data.data() + i * static_cast<size_t>(bytes_per_sample());
+  switch (bytes_per_sample()) {
+    case 1: return sampleFormat == 2 ? static_cast<double>(static_cast<int8_t>(*p)) : *p;
+    case 2: {
+      uint16_t v;
+      std::memcpy(&v, p, 2);
+      return sampleFormat == 2 ? static_cast<double>(static_cast<int16_t>(v)) : v;
+    }
+    case 4: {
+      if (sampleFormat == 3) {
+        float f;
+        std::memcpy(&f, p, 4);
+        return f;
+      }
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+      return sampleFormat == 2 ? static_cast<double>(static_cast<int32_t>(v)) : v;
+    }
+    case 8: {
+      if (sampleFormat == 3) {
+        double d;
+        std::memcpy(&d, p, 8);
+        return d;
+      }
+      uint64_t v;
+      std::memcpy(&v, p, 8);
+      return sampleFormat == 2 ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v);
+    }
+  }
+  return 0;
+}
+
+uint8_t TiffRaster::wrapped_u8(size_t i) const {
+  if (sampleFormat == 3) {
+    double d = value(i);
+    if (!std::isfinite(d) || std::fabs(d) >= 9.2e18) return 0;
+    return static_cast<uint8_t>(static_cast<int64_t>(d) & 0xFF);
+  }
+  // Integers: the lowest byte of the value (two's complement for signed ones).
+  const uint8_t* p = data.data() + i * static_cast<size_t>(bytes_per_sample());
+  switch (bytes_per_sample()) {
+    case 1: return *p;
+    case 2: { uint16_t v; std::memcpy(&v, p, 2); return static_cast<uint8_t>(v & 0xFF); }
+    case 4: { uint32_t v; std::memcpy(&v, p, 4); return static_cast<uint8_t>(v & 0xFF); }
+    case 8: { uint64_t v; std::memcpy(&v, p, 8); return static_cast<uint8_t>(v & 0xFF); }
+  }
+  return 0;
+}
+
+TiffRaster read_tiff_raster(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    int err = errno;
+    throw tools::IOError(err, std::strerror(err), path);
+  }
+  Messages msgs;
+  auto opts = make_options(msgs);
+  TiffPtr tif(TIFFFdOpenExt(fd, path.c_str(), "r", opts.get()));
+  if (!tif) {
+    ::close(fd);  // TIFFFdOpen leaves the descriptor open when it fails
+    fail_read(msgs, path, "cannot read TIFF file");
+  }
+  TIFF* t = tif.get();
+
+  uint32_t w = 0, h = 0;
+  uint16_t spp = 1, bits = 1, fmt = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photo = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &fmt);
+  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+
+  TiffRaster r;
+  r.photometric = TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photo) ? photo : -1;
+  uint16_t nExtra = 0;
+  uint16_t* extra = nullptr;
+  if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &nExtra, &extra) && extra) r.extraSamples.assign(extra, extra + nExtra);
+  if (w == 0 || h == 0 || spp == 0) return r;  // no picture data: an empty raster
+
+  if (!(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32 || bits == 64))
+    throw tools::ValueError("TIFF files with " + std::to_string(bits) + " bits per sample are not supported");
+  if (fmt != SAMPLEFORMAT_UINT && fmt != SAMPLEFORMAT_INT && fmt != SAMPLEFORMAT_IEEEFP)
+    throw tools::ValueError("TIFF sample format " + std::to_string(fmt) + " is not supported");
+  if (fmt == SAMPLEFORMAT_IEEEFP && bits != 32 && bits != 64)
+    throw tools::ValueError("TIFF floating-point samples of " + std::to_string(bits) + " bits are not supported");
+  uint16_t subX = 1, subY = 1;
+  if (photo == PHOTOMETRIC_YCBCR && TIFFGetFieldDefaulted(t, TIFFTAG_YCBCRSUBSAMPLING, &subX, &subY) &&
+      (subX != 1 || subY != 1))
+    throw tools::ValueError("subsampled YCbCr TIFF files are not supported");
+
+  r.width = static_cast<int>(w);
+  r.height = static_cast<int>(h);
+  r.samplesPerPixel = spp;
+  r.bitsPerSample = bits;
+  r.sampleFormat = fmt;
+  const int bps = r.bytes_per_sample();
+  long long pixels = checked_product({w, h});
+  long long total = checked_product({w, h, spp, bps});
+  if (pixels < 0 || pixels > kMaxPixels || w > INT32_MAX || h > INT32_MAX || total < 0 || total > kMaxTiffBytes)
+    throw tools::ValueError("TIFF picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
+                            std::to_string(spp) + " samples of " + std::to_string(bits) + " bits");
+
+  if (photo == PHOTOMETRIC_PALETTE && bits <= 16) {
+    uint16_t *cr = nullptr, *cg = nullptr, *cb = nullptr;
+    if (TIFFGetField(t, TIFFTAG_COLORMAP, &cr, &cg, &cb) && cr && cg && cb) {
+      size_t n = size_t{1} << bits;
+      r.colormap.reserve(3 * n);
+      r.colormap.insert(r.colormap.end(), cr, cr + n);
+      r.colormap.insert(r.colormap.end(), cg, cg + n);
+      r.colormap.insert(r.colormap.end(), cb, cb + n);
+    }
+  }
+
+  const bool contig = planar == PLANARCONFIG_CONTIG || spp == 1;
+  const int planes = contig ? 1 : spp;
+  const int sppPlane = contig ? spp : 1;
+  const size_t rowSamples = static_cast<size_t>(w) * static_cast<size_t>(sppPlane);
+  const size_t rowPacked = (rowSamples * bits + 7) / 8;  // bytes of one stored row of one plane
+  const size_t rowBytes = rowSamples * static_cast<size_t>(bps);  // unpacked
+  const size_t pixelBytes = static_cast<size_t>(spp) * static_cast<size_t>(bps);
+  const size_t sampleBytes = static_cast<size_t>(bps);
+
+  // Scatters one unpacked row of plane `plane` into the interleaved output.
+  std::vector<uint8_t> rowBuf(rowBytes);
+  auto store_row = [&](uint32_t y, int plane, const uint8_t* packed, uint32_t x0, uint32_t nx) {
+    size_t count = static_cast<size_t>(nx) * static_cast<size_t>(sppPlane);
+    unpack_row(packed, rowBuf.data(), count, bits, bps);
+    uint8_t* out = r.data.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * pixelBytes;
+    if (contig) {
+      std::memcpy(out + static_cast<size_t>(x0) * pixelBytes, rowBuf.data(), count * sampleBytes);
+    } else {
+      for (uint32_t x = 0; x < nx; ++x)
+        std::memcpy(out + static_cast<size_t>(x0 + x) * pixelBytes + static_cast<size_t>(plane) * sampleBytes,
+                    rowBuf.data() + static_cast<size_t>(x) * sampleBytes, sampleBytes);
+    }
+  };
+
+  if (TIFFIsTiled(t)) {
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(t, TIFFTAG_TILELENGTH, &th);
+    tmsize_t tileSize = TIFFTileSize(t);
+    if (tw == 0 || th == 0 || tileSize <= 0) fail_read(msgs, path, "invalid TIFF tile layout");
+    const size_t tileRowPacked = (static_cast<size_t>(tw) * static_cast<size_t>(sppPlane) * bits + 7) / 8;
+    if (tileRowPacked * th > static_cast<size_t>(tileSize)) fail_read(msgs, path, "invalid TIFF tile layout");
+    r.data.assign(static_cast<size_t>(total), 0);
+    // Uninitialised: pages are committed only as libtiff decodes into them.
+    std::unique_ptr<uint8_t[]> tile(new uint8_t[static_cast<size_t>(tileSize)]);
+    // Bits below 8 are packed per tile row, so unpacking needs the tile row's own start.
+    for (int plane = 0; plane < planes; ++plane)
+      for (uint32_t ty = 0; ty < h; ty += th)
+        for (uint32_t tx = 0; tx < w; tx += tw) {
+          uint32_t idx = TIFFComputeTile(t, tx, ty, 0, static_cast<uint16_t>(plane));
+          if (TIFFReadEncodedTile(t, idx, tile.get(), tileSize) < 0) fail_read(msgs, path, "cannot read TIFF tile");
+          uint32_t nx = std::min(tw, w - tx), ny = std::min(th, h - ty);
+          for (uint32_t y = 0; y < ny; ++y) store_row(ty + y, plane, tile.get() + y * tileRowPacked, tx, nx);
+        }
+  } else {
+    uint32_t rps = h;
+    TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
+    if (rps == 0 || rps > h) rps = h;
+    tmsize_t stripSize = TIFFStripSize(t);
+    if (stripSize <= 0 || rowPacked * rps > static_cast<size_t>(stripSize))
+      fail_read(msgs, path, "invalid TIFF strip layout");
+    const uint32_t stripsPerPlane = (h + rps - 1) / rps;
+    if (static_cast<uint64_t>(stripsPerPlane) * planes > TIFFNumberOfStrips(t))
+      fail_read(msgs, path, "TIFF file lacks strips");
+    std::unique_ptr<uint8_t[]> strip(new uint8_t[static_cast<size_t>(stripSize)]);
+    // Contiguous data grows strip by strip, so a damaged file that claims a
+    // huge picture fails before the whole size is allocated.
+    if (contig)
+      r.data.reserve(std::min(static_cast<size_t>(total), static_cast<size_t>(stripSize) * 4));
+    else
+      r.data.assign(static_cast<size_t>(total), 0);
+    for (int plane = 0; plane < planes; ++plane)
+      for (uint32_t s = 0; s < stripsPerPlane; ++s) {
+        uint32_t y0 = s * rps, ny = std::min(rps, h - y0);
+        tmsize_t want = static_cast<tmsize_t>(rowPacked * ny);
+        tmsize_t got = TIFFReadEncodedStrip(t, static_cast<uint32_t>(plane) * stripsPerPlane + s, strip.get(), want);
+        if (got < want) fail_read(msgs, path, "cannot read TIFF strip");
+        if (contig) r.data.resize(r.data.size() + rowBytes * ny);
+        for (uint32_t y = 0; y < ny; ++y) store_row(y0 + y, plane, strip.get() + y * rowPacked, 0, w);
+      }
+  }
+  return r;
+}
+
+Picture read_tiff(const std::string& path) {
+  TiffRaster r = read_tiff_raster(path);
+  if (r.width == 0 || r.height == 0) {
+    tools::IOError e("TIFF file holds no picture data");
+    e.filename = path;
+    throw e;
+  }
+  if (r.sampleFormat != 1 || r.bitsPerSample > 16)
+    throw tools::ValueError("only unsigned TIFF samples of up to 16 bits can be shown");
+  const int spp = r.samplesPerPixel;
+  const size_t n = static_cast<size_t>(r.width) * static_cast<size_t>(r.height);
+  const unsigned maxv = (1u << r.bitsPerSample) - 1u;
+  auto to8 = [&](size_t i) -> uint8_t {
+    unsigned v = static_cast<unsigned>(r.value(i));
+    if (r.bitsPerSample == 8) return static_cast<uint8_t>(v);
+    if (r.bitsPerSample == 16) return static_cast<uint8_t>(v >> 8);
+    return static_cast<uint8_t>(v * 255u / maxv);
+  };
+  const bool assocAlpha = !r.extraSamples.empty() && r.extraSamples[0] == EXTRASAMPLE_ASSOCALPHA;
+
+  Picture pic;
+  switch (r.photometric) {
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_MINISWHITE: {
+      const bool invert = r.photometric == PHOTOMETRIC_MINISWHITE;
+      pic = Picture(spp >= 2 ? Mode::LA : Mode::L, r.width, r.height);
+      const int out = pic.bands();
+      for (size_t p = 0; p < n; ++p) {
+        uint8_t g = to8(p * spp);
+        pic.data[p * out] = invert ? static_cast<uint8_t>(255 - g) : g;
+        if (out == 2) pic.data[p * out + 1] = to8(p * spp + 1);
+      }
+      break;
+    }
+    case PHOTOMETRIC_RGB: {
+      if (spp < 3) throw tools::ValueError("RGB TIFF file with " + std::to_string(spp) + " samples per pixel");
+      pic = Picture(spp >= 4 ? Mode::RGBA : Mode::RGB, r.width, r.height);
+      const int out = pic.bands();
+      for (size_t p = 0; p < n; ++p)
+        for (int c = 0; c < out; ++c) pic.data[p * out + c] = to8(p * spp + c);
+      if (out == 4 && assocAlpha) {
+        // Premultiplied colour back to straight colour, rounded.
+        for (size_t p = 0; p < n; ++p) {
+          uint8_t* px = &pic.data[p * 4];
+          if (px[3] == 0) continue;
+          for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255u, (px[c] * 255u + px[3] / 2u) / px[3]));
+        }
+      }
+      break;
+    }
+    case PHOTOMETRIC_PALETTE: {
+      if (r.colormap.empty() || r.bitsPerSample > 8) throw tools::ValueError("palette TIFF file without a usable colour map");
+      const size_t entries = r.colormap.size() / 3;
+      // Some writers store 8-bit colour maps; the standard wants 16 bits.
+      bool eightBit = std::all_of(r.colormap.begin(), r.colormap.end(), [](uint16_t v) { return v < 256; });
+      pic = Picture(Mode::RGB, r.width, r.height);
+      for (size_t p = 0; p < n; ++p) {
+        size_t idx = static_cast<size_t>(r.value(p * spp));
+        for (int c = 0; c < 3; ++c) {
+          uint16_t v = idx < entries ? r.colormap[c * entries + idx] : 0;
+          pic.data[p * 3 + c] = static_cast<uint8_t>(eightBit ? v : v >> 8);
+        }
+      }
+      break;
+    }
+    case PHOTOMETRIC_SEPARATED: {
+      if (spp < 4) throw tools::ValueError("separated TIFF file with " + std::to_string(spp) + " inks");
+      pic = Picture(Mode::CMYK, r.width, r.height);
+      for (size_t p = 0; p < n; ++p)
+        for (int c = 0; c < 4; ++c) pic.data[p * 4 + c] = to8(p * spp + c);
+      break;
+    }
+    default:
+      throw tools::ValueError("TIFF photometric interpretation " + std::to_string(r.photometric) + " is not supported");
+  }
+  return pic;
+}
+
+void write_tiff(const std::string& path, const Picture& pic, const TiffWriteOptions& opts) {
+  if (pic.width <= 0 || pic.height <= 0) throw tools::ValueError("cannot write an empty picture as TIFF");
+  if (pic.data.size() != static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * pic.bands())
+    throw tools::ValueError("picture data does not match its size");
+  if (opts.deflateLevel < 1 || opts.deflateLevel > 9) throw tools::ValueError("Deflate level must be 1 to 9");
+
+  tools::write_atomic_with(path, [&](const std::string& tmp) {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      int err = errno;
+      throw tools::IOError(err, std::strerror(err), path);
+    }
+    Messages msgs;
+    auto o = make_options(msgs);
+    TiffPtr tif(TIFFFdOpenExt(fd, path.c_str(), "w", o.get()));
+    if (!tif) {
+      ::close(fd);
+      fail_read(msgs, path, "cannot write TIFF file");
+    }
+    TIFF* t = tif.get();
+    auto fail = [&](const char* what) {
+      int err = errno;
+      tools::IOError e = err ? tools::IOError(err, std::strerror(err), path) : tools::IOError(std::string(what));
+      if (!msgs.first.empty()) e.msg = msgs.first;
+      e.filename = path;
+      throw e;
+    };
+    const int bands = pic.bands();
+    uint16_t photo = PHOTOMETRIC_RGB;
+    switch (pic.mode) {
+      case Mode::L: case Mode::LA: photo = PHOTOMETRIC_MINISBLACK; break;
+      case Mode::RGB: case Mode::RGBA: photo = PHOTOMETRIC_RGB; break;
+      case Mode::CMYK: photo = PHOTOMETRIC_SEPARATED; break;
+    }
+    uint16_t comp = COMPRESSION_NONE;
+    if (opts.compression == TiffCompression::LZW) comp = COMPRESSION_LZW;
+    if (opts.compression == TiffCompression::Deflate) comp = COMPRESSION_ADOBE_DEFLATE;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pic.width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pic.height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bands);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    if (!TIFFSetField(t, TIFFTAG_COMPRESSION, comp)) fail("compression not available");
+    if (comp == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, opts.deflateLevel);
+    if (pic.mode == Mode::LA || pic.mode == Mode::RGBA) {
+      uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    }
+    if (pic.mode == Mode::CMYK) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    if (opts.dpi || opts.dpiY) {
+      double x = opts.dpi ? *opts.dpi : *opts.dpiY;
+      double y = opts.dpiY ? *opts.dpiY : x;
+      TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(x));
+      TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(y));
+      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    uint32_t rps = TIFFDefaultStripSize(t, 0);
+    if (rps == 0) rps = 1;
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+    const size_t stride = pic.stride();
+    const uint32_t h = static_cast<uint32_t>(pic.height);
+    std::vector<uint8_t> buf;
+    for (uint32_t y0 = 0, s = 0; y0 < h; y0 += rps, ++s) {
+      uint32_t ny = std::min(rps, h - y0);
+      // libtiff's encoders may scribble on the buffer: hand them a copy.
+      buf.assign(pic.data.begin() + static_cast<std::ptrdiff_t>(y0 * stride),
+                 pic.data.begin() + static_cast<std::ptrdiff_t>((y0 + ny) * stride));
+      errno = 0;
+      if (TIFFWriteEncodedStrip(t, s, buf.data(), static_cast<tmsize_t>(buf.size())) < 0) fail("cannot write TIFF strip");
+    }
+    errno = 0;
+    if (!TIFFWriteDirectory(t)) fail("cannot write TIFF directory");
+    errno = 0;
+    if (::fsync(TIFFFileno(t)) != 0) fail("cannot write TIFF file");
+    tif.reset();  // closes the descriptor
+  });
+}
+
+}  // namespace imaging
