@@ -1,0 +1,6 @@
+// The whole Tk layer: interpreter, callbacks, widgets, images, fonts, dialogs.
+#pragma once
+
+#include "tk/core.h"
+#include "tk/media.h"
+#include "tk/widget.h"
