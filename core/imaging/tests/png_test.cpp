@@ -28,7 +28,7 @@ TEST(Png, EveryModeRoundTrips) {
 
 TEST(Png, ForeignColourTypesAreExpanded) {
   // Palette, grey with tRNS and 16-bit pictures made by an independent writer.
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
   auto dir = std::filesystem::temp_directory_path() / "gly_png_test";
   std::filesystem::create_directories(dir);
   struct { const char* args; Mode mode; } cases[] = {
@@ -40,7 +40,7 @@ TEST(Png, ForeignColourTypesAreExpanded) {
   int i = 0;
   for (auto& c : cases) {
     auto f = dir / ("c" + std::to_string(i++) + ".png");
-    std::string cmd = std::string("convert ") + c.args + f.string() + " 2>/dev/null";
+    std::string cmd = std::string("/usr/bin/convert ") + c.args + f.string() + " 2>/dev/null";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     Picture p = read_png(f.string());
     EXPECT_EQ(p.width, 4);
