@@ -1,0 +1,27 @@
+// Extent resampling: the whole source picture mapped linearly onto an output
+// size. Written here rather than taken from a library because the rounding is
+// fixed: threshold tests downstream depend on the exact samples.
+#pragma once
+
+#include "imaging/types.h"
+
+namespace imaging {
+
+enum class Filter {
+  NEAREST,   // the source pixel that contains the sample point
+  BILINEAR,  // the four source pixel centres around it, per band
+};
+inline constexpr Filter NEAREST = Filter::NEAREST;
+inline constexpr Filter BILINEAR = Filter::BILINEAR;
+inline constexpr Filter LINEAR = Filter::BILINEAR;
+
+// Output pixel (x, y) samples the source at ((x + 0.5)·w/W, (y + 0.5)·h/H).
+// NEAREST takes source column ((2x + 1)·w) div (2W), computed in integers.
+// BILINEAR interpolates in double between the pixel centres around that
+// point, the border pixel repeated beyond the edge, every band on its own
+// (alpha included, no premultiplication), rounded once to the nearest
+// integer (halves up). No averaging over areas. The result has the source's
+// mode. Fails with ValueError for an empty source or an output side below 1.
+Picture resize_extent(const Picture& src, int width, int height, Filter filter);
+
+}  // namespace imaging

@@ -1,0 +1,79 @@
+#include "imaging/resize.h"
+
+#include <cmath>
+#include <string>
+
+#include "tools/errors.h"
+
+namespace imaging {
+
+namespace {
+
+// Per output position along one axis: the two source indices around the
+// sample point and the weight of the second one.
+struct Tap {
+  int a, b;
+  double f;
+};
+
+std::vector<Tap> bilinear_taps(int src, int dst) {
+  std::vector<Tap> taps(static_cast<size_t>(dst));
+  for (int x = 0; x < dst; ++x) {
+    // Sample point in source pixel-centre coordinates.
+    double s = ((x + 0.5) * src) / dst - 0.5;
+    double fl = std::floor(s);
+    int i = static_cast<int>(fl);
+    Tap& t = taps[static_cast<size_t>(x)];
+    t.f = s - fl;
+    t.a = i < 0 ? 0 : (i >= src ? src - 1 : i);
+    t.b = i + 1 < 0 ? 0 : (i + 1 >= src ? src - 1 : i + 1);
+  }
+  return taps;
+}
+
+}  // namespace
+
+Picture resize_extent(const Picture& src, int width, int height, Filter filter) {
+  if (width < 1 || height < 1)
+    throw tools::ValueError("cannot resize a picture to " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels: each side needs at least 1 pixel");
+  if (src.width < 1 || src.height < 1) throw tools::ValueError("cannot resize an empty picture");
+  const int nb = src.bands();
+  Picture out(src.mode, width, height);
+  const long long w = src.width, h = src.height;
+
+  if (filter == Filter::NEAREST) {
+    std::vector<size_t> col(static_cast<size_t>(width));
+    for (int x = 0; x < width; ++x) col[static_cast<size_t>(x)] = static_cast<size_t>(((2LL * x + 1) * w) / (2LL * width)) * nb;
+    for (int y = 0; y < height; ++y) {
+      const int sy = static_cast<int>(((2LL * y + 1) * h) / (2LL * height));
+      const uint8_t* srow = src.px(0, sy);
+      uint8_t* o = out.px(0, y);
+      for (int x = 0; x < width; ++x)
+        for (int k = 0; k < nb; ++k) *o++ = srow[col[static_cast<size_t>(x)] + k];
+    }
+    return out;
+  }
+
+  const std::vector<Tap> xt = bilinear_taps(src.width, width);
+  const std::vector<Tap> yt = bilinear_taps(src.height, height);
+  for (int y = 0; y < height; ++y) {
+    const Tap& ty = yt[static_cast<size_t>(y)];
+    const uint8_t* r0 = src.px(0, ty.a);
+    const uint8_t* r1 = src.px(0, ty.b);
+    uint8_t* o = out.px(0, y);
+    for (int x = 0; x < width; ++x) {
+      const Tap& tx = xt[static_cast<size_t>(x)];
+      const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
+      for (int k = 0; k < nb; ++k) {
+        double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;
+        double bottom = r1[ia + k] + (r1[ib + k] - r1[ia + k]) * tx.f;
+        double v = top + (bottom - top) * ty.f;
+        *o++ = static_cast<uint8_t>(std::floor(v + 0.5));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace imaging
