@@ -1,0 +1,214 @@
+#include "rasterfile/rasterfile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "imaging/tiff_io.h"
+
+namespace rasterfile {
+
+namespace {
+
+// Round to a whole number, ties to even (the default rounding mode).
+uint8_t round_even_u8(double v) {
+  double r = std::nearbyint(v);
+  return static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
+}
+
+// The conversions depend on two 8-bit inputs per sample, so each is a table of
+// 256 × 256 results computed once with the half-precision steps.
+struct Tables {
+  uint8_t toCmyk[256][256];  // [K][c'] → C (c' = 255 − R, K = min of c', m', y')
+  uint8_t toRgb[256][256];   // [K][C] → R
+  Tables() {
+    for (int k = 0; k < 256; ++k)
+      for (int v = 0; v < 256; ++v) {
+        // RGB → CMYK: ((c' − K) / (255 − K)) × 255; pure black keeps no colour.
+        if (k == 255 || v < k) {
+          toCmyk[k][v] = 0;  // v < K never happens: K is the smallest plane
+        } else {
+          double diff = to_half(static_cast<double>(v - k));
+          double q = to_half(diff / to_half(255.0 - k));
+          toCmyk[k][v] = round_even_u8(to_half(q * 255.0));
+        }
+        // CMYK → RGB: (w × (255 − C)) / 255 with w = 255 − K.
+        double w = to_half(255.0 - k);
+        double prod = to_half(w * to_half(255.0 - v));
+        toRgb[k][v] = round_even_u8(to_half(prod / 255.0));
+      }
+  }
+};
+
+const Tables& tables() {
+  static const Tables t;
+  return t;
+}
+
+uint8_t clamp_u8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+}  // namespace
+
+double to_half(double x) {
+  if (x == 0.0 || !std::isfinite(x)) return x;
+  int e;
+  std::frexp(x, &e);  // |x| in [2^(e−1), 2^e)
+  int exp = std::max(e - 1, -14);  // below 2^−14 the spacing of subnormals
+  double ulp = std::ldexp(1.0, exp - 10);
+  double r = std::nearbyint(x / ulp) * ulp;  // scaling by a power of two is exact
+  if (std::fabs(r) > 65504.0) return std::copysign(std::numeric_limits<double>::infinity(), x);
+  return r;
+}
+
+SampleArray to_array(const imaging::Picture& pic) {
+  SampleArray a;
+  a.height = pic.height;
+  a.width = pic.width;
+  a.planes = pic.bands();
+  a.data = pic.data;
+  return a;
+}
+
+imaging::Picture to_picture(const SampleArray& a, imaging::Mode mode) {
+  if (imaging::channels(mode) != a.planes)
+    throw tools::ValueError(std::string("an array of ") + std::to_string(a.planes) + " planes is no " +
+                            imaging::mode_name(mode) + " picture");
+  imaging::Picture p;
+  p.mode = mode;
+  p.width = a.width;
+  p.height = a.height;
+  p.data = a.data;
+  return p;
+}
+
+SampleArray rgb_to_cmyk_array(const SampleArray& rgb) {
+  if (rgb.planes != 3) throw tools::ValueError("rgb_to_cmyk_array needs 3 planes, not " + std::to_string(rgb.planes));
+  const Tables& t = tables();
+  SampleArray out(rgb.height, rgb.width, 4);
+  const size_t n = static_cast<size_t>(rgb.height) * static_cast<size_t>(rgb.width);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* s = &rgb.data[i * 3];
+    uint8_t c = static_cast<uint8_t>(255 - s[0]), m = static_cast<uint8_t>(255 - s[1]),
+            y = static_cast<uint8_t>(255 - s[2]);
+    uint8_t k = std::min({c, m, y});
+    uint8_t* d = &out.data[i * 4];
+    d[0] = t.toCmyk[k][c];
+    d[1] = t.toCmyk[k][m];
+    d[2] = t.toCmyk[k][y];
+    d[3] = k;
+  }
+  return out;
+}
+
+SampleArray cmyk_to_rgb_array(const SampleArray& cmyk) {
+  if (cmyk.planes < 4)
+    throw tools::ValueError("cmyk_to_rgb_array needs at least 4 planes, not " + std::to_string(cmyk.planes));
+  const Tables& t = tables();
+  SampleArray out(cmyk.height, cmyk.width, 3);
+  const size_t n = static_cast<size_t>(cmyk.height) * static_cast<size_t>(cmyk.width);
+  const size_t step = static_cast<size_t>(cmyk.planes);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* s = &cmyk.data[i * step];
+    uint8_t* d = &out.data[i * 3];
+    d[0] = t.toRgb[s[3]][s[0]];
+    d[1] = t.toRgb[s[3]][s[1]];
+    d[2] = t.toRgb[s[3]][s[2]];
+  }
+  return out;
+}
+
+std::vector<uint8_t> bytes_to_percent(const std::vector<double>& values) {
+  std::vector<uint8_t> out;
+  out.reserve(values.size());
+  for (double v : values) {
+    float x = static_cast<float>(v);
+    float p = x * 100.0f;  // one rounding to single precision per step
+    p = p / 255.0f;
+    out.push_back(round_even_u8(p));
+  }
+  return out;
+}
+
+std::vector<uint8_t> percent_to_bytes(const std::vector<double>& values) {
+  std::vector<uint8_t> out;
+  out.reserve(values.size());
+  for (double v : values) {
+    float x = static_cast<float>(v);
+    float b = x * 255.0f;
+    b = b / 100.0f;
+    out.push_back(round_even_u8(b));
+  }
+  return out;
+}
+
+std::array<uint8_t, 3> cmyk_color_to_rgb(int c, int m, int y, int k) {
+  const int w = 255 - clamp_u8(k);
+  auto ch = [&](int v) { return static_cast<uint8_t>(w * (255 - clamp_u8(v)) / 255); };
+  return {ch(c), ch(m), ch(y)};
+}
+
+void save_cmyk_tiff(const imaging::Picture& picture, const std::string& filename, const Resolution& dpi) {
+  if (picture.bands() < 3)
+    throw tools::Exception(std::string("Picture mode ") + imaging::mode_name(picture.mode) +
+                           " can't be written as CMYK TIFF (RGB or RGBA needed).");
+  if (dpi.values.empty() || (dpi.sequence && dpi.values.size() < 2))
+    throw tools::Exception("Resolution needs two values (x, y).");
+  // The first three planes; an alpha plane is dropped without compositing.
+  SampleArray rgb(picture.height, picture.width, 3);
+  const size_t n = static_cast<size_t>(picture.height) * static_cast<size_t>(picture.width);
+  const size_t bands = static_cast<size_t>(picture.bands());
+  for (size_t i = 0; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) rgb.data[i * 3 + c] = picture.data[i * bands + c];
+  imaging::Picture cmyk = to_picture(rgb_to_cmyk_array(rgb), imaging::Mode::CMYK);
+  imaging::TiffWriteOptions o;
+  o.compression = imaging::TiffCompression::LZW;
+  o.dpi = dpi.values[0];
+  o.dpiY = dpi.sequence ? dpi.values[1] : dpi.values[0];
+  imaging::write_tiff(filename, cmyk, o);
+}
+
+void save_cmyk_tiff_separated(const imaging::Picture& picture, const std::string& filename,
+                              std::pair<double, double> dpi) {
+  if (picture.bands() != 4)
+    throw tools::Exception(std::string("Picture mode ") + imaging::mode_name(picture.mode) +
+                           " can't be written as separated TIFF (four planes needed).");
+  imaging::Picture p = picture;
+  p.mode = imaging::Mode::CMYK;  // whatever the samples hold, the file labels them separated
+  imaging::TiffWriteOptions o;
+  o.compression = imaging::TiffCompression::Deflate;
+  o.deflateLevel = 6;
+  o.dpi = dpi.first;
+  o.dpiY = dpi.second;
+  imaging::write_tiff(filename, p, o);
+}
+
+imaging::Picture load(const std::string& filename) {
+  imaging::TiffRaster r = imaging::read_tiff_raster(filename);  // closes the file on every path
+  if (r.width == 0 || r.height == 0 || r.samplesPerPixel == 0 || r.data.empty()) throw TiffLoadError(10);
+  if (r.samplesPerPixel == 1) throw TiffLoadError(std::string(kTiffNotRecognized));
+  // Plain numeric conversion to 8 bits, without scaling.
+  const int spp = r.samplesPerPixel;
+  const int planes = spp == 5 ? 4 : spp;
+  SampleArray a(r.height, r.width, planes);
+  const size_t n = static_cast<size_t>(r.height) * static_cast<size_t>(r.width);
+  for (size_t i = 0; i < n; ++i)
+    for (int c = 0; c < planes; ++c)
+      a.data[i * static_cast<size_t>(planes) + static_cast<size_t>(c)] =
+          r.wrapped_u8(i * static_cast<size_t>(spp) + static_cast<size_t>(c));
+  if (r.photometric != imaging::kTiffRGB) {
+    if (planes < 4)
+      throw tools::Exception("Tiff format not supported: " + std::to_string(spp) +
+                             " samples per pixel, neither RGB nor CMYK.");
+    a = cmyk_to_rgb_array(a);
+  }
+  if (a.planes == 3) {
+    imaging::Picture out(imaging::Mode::RGBA, a.width, a.height, 255);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t c = 0; c < 3; ++c) out.data[i * 4 + c] = a.data[i * 3 + c];
+    return out;
+  }
+  if (a.planes == 4) return to_picture(a, imaging::Mode::RGBA);  // the fourth plane of an RGB file is its alpha
+  throw tools::Exception("Tiff format not supported: RGB with " + std::to_string(spp) + " samples per pixel.");
+}
+
+}  // namespace rasterfile
