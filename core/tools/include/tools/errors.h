@@ -31,6 +31,10 @@ class Exception : public std::exception {
   std::optional<std::string> msg;
   std::optional<std::string> filename;
   int errnum = 0;
+  // Set by a batch run's trial on the error of its longest data set: that
+  // data set's position in the table and its data text.
+  std::optional<long long> iBad;
+  std::optional<std::string> dataBad;
 
  protected:
   std::optional<std::string> message_;
