@@ -1,0 +1,49 @@
+// The search of the overlay maximizing: sizes grow by doubling until a trial
+// fails, then close in on the border between passing and failing sizes by
+// halving steps until two passing trials give the same size. The document
+// supplies the trial and the callbacks; the search owns the size arithmetic,
+// the cache of verdicts and the limits.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace codedoc {
+
+// The verdict of one size: none passes; otherwise a failure code.
+enum FailureCode { FAIL_SCAN = 1, FAIL_PLAIN_RESERVE = 4, FAIL_RESERVE = 5, FAIL_ALIGNMENT = 6,
+                   FAIL_INVALID_VALUE = 10, FAIL_OVERLAY_TOO_LARGE = 20 };
+using Verdict = std::optional<int>;
+
+// One trial of a run, in order; cached trials ran no rendering.
+struct SearchTrial {
+  int size = 0;
+  bool cached = false;
+  Verdict verdict;
+};
+
+struct SearchHooks {
+  std::function<int()> side;              // the whole code picture's side in pixels, read at each limit test
+  std::function<void(int)> set_size;      // writes prj.qri.overlaySizeX
+  std::function<Verdict(int size)> trial; // renders and checks at the size just set
+  std::function<void()> show;             // after a pass that was not cached
+  std::function<void()> guiUpdate;        // after every trial
+};
+
+struct SearchResult {
+  int size = 0;
+  bool lastCached = false;
+  std::vector<SearchTrial> trials;
+};
+
+inline constexpr int MAXIMIZE_TRIAL_LIMIT = 25;
+
+// Runs the search from base with origSize as the size to fall back on. Any
+// error of a trial leaves with the size set to the last passing size (else
+// origSize) first. `log`, when given, receives every trial as it runs.
+SearchResult search_overlay_size(int base, int origSize, const SearchHooks& hooks,
+                                 std::vector<SearchTrial>* log = nullptr);
+
+}  // namespace codedoc

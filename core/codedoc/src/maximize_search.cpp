@@ -1,0 +1,67 @@
+#include "codedoc/errors.h"
+#include "codedoc/maximize.h"
+
+namespace codedoc {
+
+SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, std::vector<SearchTrial>* log) {
+  SearchResult res;
+  double factor = 1.0, step = 1.0, lowFactor = 0.0;
+  bool failedOnce = false;
+  std::optional<int> lastGood;
+  std::map<int, Verdict> cache;
+  auto fallBack = [&] { h.set_size(lastGood.value_or(origSize)); };
+  for (int i = 0;; ++i) {
+    const int size = static_cast<int>(base * factor);
+    if (size > 4 * h.side()) {
+      fallBack();
+      throw ExceptionMaximizeTooLarge(size);
+    }
+    if (size < 3) {
+      h.set_size(origSize);
+      throw ExceptionMaximizeShrinking();
+    }
+    h.set_size(size);
+    SearchTrial t{size, false, std::nullopt};
+    if (auto it = cache.find(size); it != cache.end()) {
+      t.cached = true;
+      t.verdict = it->second;
+    } else {
+      try {
+        t.verdict = h.trial(size);
+      } catch (...) {
+        fallBack();
+        throw;
+      }
+      cache.emplace(size, t.verdict);
+    }
+    res.trials.push_back(t);
+    if (log) log->push_back(t);
+    res.lastCached = t.cached;
+    if (t.verdict) {
+      failedOnce = true;
+      step = (factor - lowFactor) * 0.5;
+      factor = factor - step;
+    } else {
+      if (h.show && !t.cached) h.show();
+      lowFactor = factor;
+      if (lastGood && *lastGood == size) {
+        res.size = size;
+        return res;
+      }
+      lastGood = size;
+      if (!failedOnce) {
+        factor = factor * 2;
+      } else {
+        factor = factor + step;
+        step = step * 0.5;
+      }
+    }
+    if (h.guiUpdate) h.guiUpdate();
+    if (i == MAXIMIZE_TRIAL_LIMIT) {
+      fallBack();
+      throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
+    }
+  }
+}
+
+}  // namespace codedoc

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include "codedoc/errors.h"
+#include "codedoc/maximize.h"
+
+namespace {
+
+using namespace codedoc;
+
+// A run against an oracle: sizes up to `limit` pass.
+struct Oracle {
+  int side = 492;
+  int limit = 450;
+  int size = -1;  // the size the search last set
+  int shows = 0, updates = 0, renders = 0;
+  std::vector<int> rendered;
+  SearchHooks hooks() {
+    SearchHooks h;
+    h.side = [this] { return side; };
+    h.set_size = [this](int s) { size = s; };
+    h.trial = [this](int s) -> Verdict {
+      ++renders;
+      rendered.push_back(s);
+      if (s <= limit) return std::nullopt;
+      return FAIL_SCAN;
+    };
+    h.show = [this] { ++shows; };
+    h.guiUpdate = [this] { ++updates; };
+    return h;
+  }
+};
+
+std::vector<int> sizes(const std::vector<SearchTrial>& t) {
+  std::vector<int> s;
+  for (auto& x : t) s.push_back(x.size);
+  return s;
+}
+
+TEST(OverlaySearch, DoublesThenHalvesTowardTheBorder) {
+  Oracle r;
+  SearchResult res = search_overlay_size(123, 100, r.hooks());
+  // 123 pass, 246 pass, 492 fail, 369 pass, 492 cached fail, 430 pass, ...
+  std::vector<int> s = sizes(res.trials);
+  ASSERT_GE(s.size(), 6u);
+  EXPECT_EQ(std::vector<int>(s.begin(), s.begin() + 6), (std::vector<int>{123, 246, 492, 369, 492, 430}));
+  EXPECT_TRUE(res.trials[4].cached);
+  EXPECT_LE(res.size, 450);
+  EXPECT_EQ(res.size, r.size);
+  EXPECT_EQ(res.size, s.back());
+  // Converged: the last trial repeats the last passing size from the cache.
+  EXPECT_TRUE(res.lastCached);
+  EXPECT_FALSE(res.trials.back().verdict);
+  // Every size rendered once; shown once per rendered pass; the update after
+  // every trial but the converging one, which leaves the loop.
+  std::vector<int> uniq = r.rendered;
+  std::sort(uniq.begin(), uniq.end());
+  EXPECT_EQ(std::unique(uniq.begin(), uniq.end()), uniq.end());
+  int passes = 0;
+  for (auto& t : res.trials) passes += (!t.verdict && !t.cached);
+  EXPECT_EQ(r.shows, passes);
+  EXPECT_EQ(r.updates, static_cast<int>(res.trials.size()) - 1);
+  // The result is near the border: within the last step.
+  EXPECT_GE(res.size, 440);
+}
+
+TEST(OverlaySearch, EveryDoublingPassesUntilTooLarge) {
+  Oracle r;
+  r.limit = 1 << 30;
+  try {
+    search_overlay_size(123, 100, r.hooks());
+    FAIL();
+  } catch (const ExceptionMaximizeTooLarge& e) {
+    EXPECT_EQ(e.arg, 3936);  // 123 x 32 > 4 x 492
+    EXPECT_EQ(r.size, 1968);  // the last passing size
+  }
+}
+
+TEST(OverlaySearch, EveryTrialFailsUntilShrinking) {
+  Oracle r;
+  r.limit = 0;
+  EXPECT_THROW(search_overlay_size(123, 77, r.hooks()), ExceptionMaximizeShrinking);
+  EXPECT_EQ(r.rendered, (std::vector<int>{123, 61, 30, 15, 7, 3}));
+  EXPECT_EQ(r.size, 77);
+  EXPECT_EQ(r.shows, 0);
+}
+
+TEST(OverlaySearch, TrialErrorsRestoreTheLastPassingSize) {
+  Oracle r;
+  SearchHooks h = r.hooks();
+  h.trial = [&](int s) -> Verdict {
+    if (s > 200) throw ExceptionMaximizeMultiple();
+    return std::nullopt;
+  };
+  EXPECT_THROW(search_overlay_size(123, 50, h), ExceptionMaximizeMultiple);
+  EXPECT_EQ(r.size, 123);
+}
+
+TEST(OverlaySearch, GivesUpAfterTwentySixTrials) {
+  // From 3 pixels on a huge picture every doubling passes for 30 steps.
+  Oracle r;
+  r.side = 1 << 28;
+  r.limit = 1 << 30;
+  std::vector<SearchTrial> log;
+  try {
+    search_overlay_size(3, 40, r.hooks(), &log);
+    FAIL();
+  } catch (const ExceptionMaximizeIterations& e) {
+    EXPECT_EQ(e.arg, 25);
+  }
+  EXPECT_EQ(log.size(), 26u);
+  EXPECT_EQ(r.updates, 26);
+  EXPECT_EQ(r.size, 3 << 25);  // the last passing size
+}
+
+}  // namespace
