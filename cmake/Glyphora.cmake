@@ -38,13 +38,17 @@ function(gly_test name)
     set(A_TIMEOUT 300)
   endif()
   set(labels unit)
+  set(extra)
   if(A_GUI)
     set(labels gui)
+    # One X display for every GUI test: focus, the clipboard and the PRIMARY
+    # selection belong to the display, so GUI tests run one after another.
+    set(extra RESOURCE_LOCK x_display)
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT})
+    PROPERTIES LABELS "${labels}" TIMEOUT ${A_TIMEOUT} ${extra})
 endfunction()
 
 # gly_bench(NAME SOURCES b.cpp ... [DEPS lib ...])
