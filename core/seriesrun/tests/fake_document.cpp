@@ -42,6 +42,8 @@ std::string zbar_decode(const imaging::Picture& pic) {
       zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
   zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
   zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+  // The data bytes as encoded: zbar would otherwise guess a character set.
+  zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
   std::unique_ptr<zbar::zbar_image_t, void (*)(zbar::zbar_image_t*)> image(zbar::zbar_image_create(),
                                                                            zbar::zbar_image_destroy);
   zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
@@ -55,12 +57,14 @@ std::string zbar_decode(const imaging::Picture& pic) {
 
 void QrDocument::make_q(int forcePattern) {
   calls.push_back({data, forcePattern});
-  if (!margins.empty()) {
+  if (marginFor) {
+    margin_ = marginFor(data, forcePattern);
+  } else if (!margins.empty()) {
     margin_ = margins.front();
     if (margins.size() > 1) margins.pop_front();
   }
   if (margin_ == kThrow) throw tools::MyException("generation failed");
-  if (clean_text(data).size() > capacity) throw ExceptionCodeLengthOverflow();
+  if (clean_text(data).size() > capacity) throw ExceptionCodeLengthOverflow("Code length overflow: data too long");
   view_.reset();
 }
 

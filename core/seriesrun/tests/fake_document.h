@@ -15,8 +15,9 @@
 namespace seriesrun_test {
 
 // The errors the fake documents raise, named as the real ones.
-GLY_DECLARE_ERROR(ExceptionCodeLengthOverflow, tools::MyException);
-GLY_DECLARE_ERROR(ScanCheckRecognitionFailError, tools::MyException);
+using tools::MyException;
+GLY_DECLARE_ERROR(ExceptionCodeLengthOverflow, MyException);
+GLY_DECLARE_ERROR(ScanCheckRecognitionFailError, MyException);
 
 // Decodes the one QR symbol in a picture with zbar (RGB, RGBA, L or CMYK);
 // ScanCheckRecognitionFailError "QR Code NOT recognized." when there is none.
@@ -46,6 +47,9 @@ class QrDocument : public seriesrun::DesignDocument {
   std::string data;
   // Largest data length the fake symbol takes before overflowing.
   size_t capacity = 400;
+  // When set, gives the margin of a generation from its data and mask
+  // setting (instead of `margins`).
+  std::function<int(const std::string&, int)> marginFor;
   // When set, the view picture shows this text instead of the data.
   std::function<std::string(const std::string&)> drawnText;
   bool blankPicture = false;
@@ -58,6 +62,10 @@ class QrDocument : public seriesrun::DesignDocument {
   std::string scan_pil(const imaging::PicturePtr& picture) override { return zbar_decode(*picture); }
   std::string get_cleaned_dataSymString(const std::string& d) override { return clean_text(d); }
   imaging::PicturePtr open_image_file(const std::string& path) override { return open_picture(path); }
+  bool is_code_length_overflow(const std::exception& e) const override {
+    return dynamic_cast<const ExceptionCodeLengthOverflow*>(&e) != nullptr;
+  }
+  [[noreturn]] void raise_code_length_overflow() const override { throw ExceptionCodeLengthOverflow(); }
 
  private:
   int margin_ = 5;

@@ -1,0 +1,198 @@
+// Whole series from spreadsheet files, as the batch panel drives them: every
+// written file is decoded again by zbarimg, a reader that shares nothing
+// with the run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "appconf/appconf.h"
+#include "fake_document.h"
+#include "fake_formats.h"
+#include "seriesrun/columns.h"
+#include "seriesrun/seriesrun.h"
+
+using namespace seriesrun;
+using seriesrun_test::QrDocument;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FIXTURES = std::string(GLY_TEST_DIR) + "/tests/fixtures/";
+
+// The text zbarimg decodes from a file, "" when it finds no code. Paths are
+// passed quoted; they are the test's own temporary paths.
+std::string zbarimg(const fs::path& file) {
+  // Binary: the data bytes as encoded, no guessed character set.
+  std::string cmd = "zbarimg -q --raw -Sqrcode.binary '" + file.string() + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return "";
+  std::string out;
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  pclose(p);
+  if (!out.empty() && out.back() == '\n') out.pop_back();  // zbarimg ends every symbol with one
+  return out;
+}
+
+std::string tiffinfo(const fs::path& file) {
+  std::string cmd = "tiffinfo '" + file.string() + "' 2>/dev/null";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+class SeriesFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appconf::new_project();
+    seriesrun_test::install_fake_formats();
+    dir = fs::temp_directory_path() / ("seriesfiles_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Drives a run as the batch panel does: check, then every data set, each
+  // failure recorded as "ClassName: message Row: N" with sheet row numbers.
+  std::vector<std::string> drive(DataSetTable& table, SeriesRun& run) {
+    table.reset();
+    run.check(table);
+    table.reset();
+    std::vector<std::string> errors;
+    int k = 0;
+    for (DataSet* D; (D = table.next()); ++k) {
+      try {
+        run.process_data_set(*D);
+      } catch (const std::exception& e) {
+        errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
+      }
+    }
+    return errors;
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> out;
+    for (auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+  fs::path dir;
+  QrDocument doc;
+};
+
+}  // namespace
+
+TEST_F(SeriesFiles, PlainSheetToPng) {
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "plain.xls");
+  SeriesRun run(dir.string(), false, doc);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  struct Expect {
+    const char* file;
+    const char* text;
+  } expect[] = {{"card.png", "Hello batch"},
+                {"example.com~shop.png", "https://example.com/shop"},
+                {"num.png", "42"},
+                {"Umlaut.png", "Grüße aus Köln"},
+                {"pipe.png", "a|b"},
+                {"card.PNG.png", "upper case extension"}};
+  std::vector<std::string> names;
+  for (auto& e : expect) {
+    names.push_back(e.file);
+    EXPECT_EQ(zbarimg(dir / e.file), e.text) << e.file;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(files(), names);
+}
+
+TEST_F(SeriesFiles, PlainSheetToCmykTiff) {
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "plain.xls");
+  SeriesRun run((dir / "tif").string(), true, doc);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  fs::path card = dir / "tif" / "card.tif";
+  std::string info = tiffinfo(card);
+  EXPECT_NE(info.find("separated"), std::string::npos) << info;
+  EXPECT_NE(info.find("300"), std::string::npos) << info;
+  EXPECT_EQ(seriesrun_test::zbar_decode(*seriesrun_test::open_picture(card.string())), "Hello batch");
+  EXPECT_TRUE(fs::exists(dir / "tif" / "card.PNG.tif"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "tif"), fs::directory_iterator()), 6);
+}
+
+TEST_F(SeriesFiles, VCardSheet) {
+  DataSetTable table(VCARD_COLUMNS, FIXTURES + "vcard.xls");
+  ASSERT_TRUE(table.isVCard);
+  VCardSeriesRun run(dir.string(), false, doc);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  EXPECT_EQ(files(), (std::vector<std::string>{"ann.png", "bob@example.com.png", "cem.png"}));
+  std::string bob = zbarimg(dir / "bob@example.com.png");
+  // The escape symbol doubled in the data text reads back single.
+  EXPECT_NE(bob.find("ORG:Pipe | Works\r\n"), std::string::npos) << bob;
+  EXPECT_NE(bob.find("NOTE:a|b\r\n"), std::string::npos) << bob;
+  EXPECT_EQ(bob.rfind("BEGIN:VCARD", 0), 0u);
+  EXPECT_NE(zbarimg(dir / "ann.png").find("TEL;WORK:+49 30 1234\r\n"), std::string::npos);
+  EXPECT_NE(zbarimg(dir / "cem.png").find("Köln"), std::string::npos);
+  // The check made 4 codes, then every data set two: the second, exported
+  // one from the text with a line feed appended.
+  ASSERT_EQ(doc.calls.size(), 4u + 2 * 3);
+  for (size_t i = 4; i < doc.calls.size(); ++i) EXPECT_EQ(doc.calls[i].data.back() == '\n', i % 2 == 1) << i;
+}
+
+TEST_F(SeriesFiles, RowsThatFailAreReportedWithTheirRows) {
+  doc.capacity = 200;
+  doc.marginFor = [](const std::string& d, int) { return d.rfind("WEAK", 0) == 0 ? 0 : 4; };
+  doc.drawnText = [](const std::string& d) { return d.rfind("UNREADABLE", 0) == 0 ? std::string("unreadable") : d; };
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "failing.xls");
+  SeriesRun run(dir.string(), false, doc);
+  // The longest data set cannot be made: the check says which.
+  try {
+    table.reset();
+    run.check(table);
+    FAIL() << "no error";
+  } catch (const seriesrun_test::ExceptionCodeLengthOverflow& e) {
+    EXPECT_EQ(e.iBad, 1);
+    EXPECT_EQ(e.dataBad, std::string(300, 'x'));
+  }
+  table.reset();
+  std::vector<std::string> errors;
+  int k = 0;
+  for (DataSet* D; (D = table.next()); ++k) {
+    try {
+      run.process_data_set(*D);
+    } catch (const std::exception& e) {
+      errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
+    }
+  }
+  EXPECT_EQ(errors, (std::vector<std::string>{
+                        "ExceptionCodeLengthOverflow: Code length overflow: data too long Row: 3",
+                        "BatchErrorCorrectionError: Readability critical. Row: 5",
+                        "BatchScanCheckFailError: Code not readable. Row: 6",
+                    }));
+  // Rows after a failure still run; the unreadable file stays for a look.
+  EXPECT_EQ(files(), (std::vector<std::string>{"ok1.png", "ok2.png", "ok3.png", "unreadable.png"}));
+  EXPECT_EQ(zbarimg(dir / "ok3.png"), "last");
+  EXPECT_EQ(zbarimg(dir / "unreadable.png"), "unreadable");
+}
+
+TEST_F(SeriesFiles, SheetErrors) {
+  try {
+    DataSetTable table(DATA_COLUMNS, FIXTURES + "badname.xls");
+    FAIL() << "no error";
+  } catch (const BadFilenameError& e) {
+    EXPECT_EQ(e.message(), "Filename contains forbidden character(s): b:c Row: 3");
+  }
+  // A vCard sheet is no plain table.
+  try {
+    DataSetTable table(DATA_COLUMNS, FIXTURES + "vcard.xls");
+    FAIL() << "no error";
+  } catch (const HeaderError& e) {
+    EXPECT_EQ(e.message(),
+              "Data file header missing (qrdata). First row must contain fields as in template. (Maybe wrong batch type?)");
+  }
+  EXPECT_THROW(DataSetTable(DATA_COLUMNS, FIXTURES + "missing.xls"), tools::IOError);
+}
