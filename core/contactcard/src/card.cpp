@@ -1,0 +1,155 @@
+// The contact record as vCard 2.1 text and back.
+#include <algorithm>
+
+#include "contactcard/contactcard.h"
+#include "tools/text.h"
+
+namespace contactcard {
+
+namespace {
+
+std::string replace_all(std::string s, std::string_view from, std::string_view to) {
+  std::string out;
+  size_t i = 0;
+  for (size_t j; (j = s.find(from, i)) != std::string::npos; i = j + from.size()) {
+    out.append(s, i, j - i);
+    out += to;
+  }
+  out.append(s, i, std::string::npos);
+  return out;
+}
+
+const char* const kAddressKeys[] = {"postBox", "extendedAddress", "street", "postalCode", "city", "province", "country"};
+const char* const kAddressParts[] = {"box", "extended", "street", "code", "city", "region", "country"};
+
+tools::Value opt(const std::optional<std::string>& s) { return s ? tools::Value(*s) : tools::Value(); }
+
+bool empty_or_none(const tools::Value& v) { return v.is_none() || (v.is(tools::Kind::Text) && v.as_text().empty()); }
+
+}  // namespace
+
+bool contains_all(const std::vector<std::string>& seq, const std::vector<std::string>& items) {
+  for (const auto& i : items)
+    if (std::find(seq.begin(), seq.end(), i) == seq.end()) return false;
+  return true;
+}
+
+bool contains_any(const std::vector<std::string>& seq, const std::vector<std::string>& items) {
+  for (const auto& i : items)
+    if (std::find(seq.begin(), seq.end(), i) != seq.end()) return true;
+  return false;
+}
+
+std::optional<std::string> read_property(const vcard::Card& D, const std::string& field, const PropertyQuery& q) {
+  std::vector<const vcard::Property*> props = D.get(field);
+  if (props.empty()) return std::nullopt;
+  if (q.index) {
+    if (*q.index < 0 || static_cast<size_t>(*q.index) >= props.size()) return std::nullopt;
+    props = {props[static_cast<size_t>(*q.index)]};
+  }
+  const vcard::Property* chosen = nullptr;
+  for (const auto* p : props)
+    if (q.required_types.empty() || (!p->types().empty() && contains_all(p->types(), q.required_types))) {
+      chosen = p;
+      break;
+    }
+  if (!chosen) return std::nullopt;
+  // An excluded TYPE ends the search: later properties are not tried.
+  if (!q.excluded_types.empty() && !chosen->types().empty() && contains_any(chosen->types(), q.excluded_types))
+    return std::nullopt;
+  std::string text;
+  if (q.subfield) {
+    auto c = chosen->component(*q.subfield);
+    if (!c) return std::nullopt;
+    text = *c;
+  } else {
+    text = chosen->text();
+  }
+  return replace_all(text, "\n", "|n");
+}
+
+LoadResult loads(const tools::Value& s) {
+  const std::string text = tools::make_unicode(s);
+  LoadResult result;
+  vcard::Card card;
+  try {
+    card = vcard::read_one(text, {.allowQP = true, .ignoreUnreadable = false});
+  } catch (const vcard::Error&) {
+    result.level = 1;
+    try {
+      card = vcard::read_one(text, {.allowQP = true, .ignoreUnreadable = true});
+    } catch (const vcard::Error&) {
+      result.level = 2;
+      return result;
+    }
+  }
+
+  Record r;
+  r["eMail"] = opt(read_property(card, "EMAIL"));
+  r["firstName"] = opt(read_property(card, "N", {.subfield = "given"}));
+  r["lastName"] = opt(read_property(card, "N", {.subfield = "family"}));
+  r["prefix"] = opt(read_property(card, "N", {.subfield = "prefix"}));
+  r["suffix"] = opt(read_property(card, "N", {.subfield = "suffix"}));
+  r["jobTitle"] = opt(read_property(card, "TITLE"));
+  r["note"] = opt(read_property(card, "NOTE"));
+  r["organisation"] = opt(read_property(card, "ORG"));
+  r["website"] = opt(read_property(card, "URL"));
+  for (int a = 0; a < 2; ++a)
+    for (size_t i = 0; i < std::size(kAddressKeys); ++i)
+      r[std::string(kAddressKeys[i]) + (a ? "2" : "")] =
+          opt(read_property(card, "ADR", {.subfield = kAddressParts[i], .index = a}));
+
+  // Telephones: an untyped number fills telWork or else telHome when those stay empty.
+  auto general = read_property(card, "TEL", {.excluded_types = {"WORK", "HOME", "FAX", "CELL"}});
+  r["telWork"] = opt(read_property(card, "TEL", {.required_types = {"WORK"}, .excluded_types = {"FAX", "CELL"}}));
+  r["telHome"] = opt(read_property(card, "TEL", {.required_types = {"HOME"}, .excluded_types = {"FAX", "CELL"}}));
+  if (general && !general->empty()) {
+    if (empty_or_none(r["telWork"])) r["telWork"] = *general;
+    else if (empty_or_none(r["telHome"])) r["telHome"] = *general;
+  }
+  r["fax"] = opt(read_property(card, "TEL", {.required_types = {"FAX"}}));
+  r["mobile"] = opt(read_property(card, "TEL", {.required_types = {"CELL"}, .excluded_types = {"FAX"}}));
+
+  result.record = clean_record(r);
+  return result;
+}
+
+void add_property(vcard::Card& card, const Record& D, const std::string& key, const std::string& name,
+                  const std::optional<std::string>& param) {
+  auto it = D.find(key);
+  if (it == D.end() || empty_or_none(it->second)) return;
+  vcard::Property& p = card.add(name);
+  if (param) p.set_type(*param);
+  p.set_value(it->second.as_text());
+}
+
+std::string dumps(const Record& D) {
+  Record r = clean_record(D);
+  for (auto& [key, v] : r) v = replace_all(v.as_text(), "|n", "\n");
+  auto t = [&](const char* key) -> const std::string& { return r[key].as_text(); };
+
+  vcard::Card card;
+  add_property(card, r, "eMail", "EMAIL");
+  if (!(t("firstName") + t("lastName") + t("prefix") + t("suffix")).empty())
+    card.add("N").set_name(t("firstName"), t("lastName"), t("prefix"), t("suffix"));
+  add_property(card, r, "jobTitle", "TITLE");
+  add_property(card, r, "telWork", "TEL", "WORK");
+  add_property(card, r, "telHome", "TEL", "HOME");
+  add_property(card, r, "fax", "TEL", "FAX");
+  add_property(card, r, "mobile", "TEL", "CELL");
+  add_property(card, r, "organisation", "ORG");
+  add_property(card, r, "website", "URL");
+  add_property(card, r, "note", "NOTE");
+  for (const char* suffix : {"", "2"}) {
+    std::string k[7], joined;
+    for (int i = 0; i < 7; ++i) {
+      k[i] = t((std::string(kAddressKeys[i]) + suffix).c_str());
+      joined += k[i];
+    }
+    // set_address takes box, extended, street, city, region, code, country.
+    if (!joined.empty()) card.add("ADR").set_address(k[0], k[1], k[2], k[4], k[5], k[3], k[6]);
+  }
+  return tools::make_unicode(tools::Value(card.serialize()));
+}
+
+}  // namespace contactcard
