@@ -72,7 +72,10 @@ std::string DataSource::get_data(const DataSet& D) {
 }
 
 std::string DataSource::clean_record(const std::string& data_, DesignDocument& doc) const {
-  return doc.get_cleaned_dataSymString(strip(data_));
+  // Stripped after the cleaning as well: white space that only the cleaning
+  // brings to an end (before a terminator, say) is gone from the stripped
+  // scan result too, and would fail every such data set.
+  return strip(doc.get_cleaned_dataSymString(strip(data_)));
 }
 
 std::pair<int, std::string> DataSource::longest_index(DataSets& dataSets) {

@@ -5,19 +5,13 @@
 
 #include <memory>
 
+#include "codedoc/formats.h"
 #include "imaging/png_io.h"
 #include "rasterfile/rasterfile.h"
 
 namespace seriesrun_test {
 
-std::string clean_text(const std::string& data) {
-  std::string out;
-  for (size_t i = 0; i < data.size(); ++i) {
-    out += data[i];
-    if (data[i] == '|' && i + 1 < data.size() && data[i + 1] == '|') ++i;
-  }
-  return out;
-}
+std::string clean_text(const std::string& data) { return codedoc::clean_data_text(codedoc::unit_formats(), data); }
 
 imaging::PicturePtr open_picture(const std::string& path) {
   if (path.size() >= 4 && path.compare(path.size() - 4, 4, ".tif") == 0)

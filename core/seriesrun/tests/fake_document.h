@@ -23,8 +23,7 @@ GLY_DECLARE_ERROR(ScanCheckRecognitionFailError, MyException);
 // ScanCheckRecognitionFailError "QR Code NOT recognized." when there is none.
 std::string zbar_decode(const imaging::Picture& picture);
 
-// The document's cleaning of a data text, for what the tests use: doubled
-// escapes "||" stand for one "|".
+// The document's cleaning of a data text (the design document's own).
 std::string clean_text(const std::string& data);
 
 // Opens PNG and TIFF files as the scan unit does.

@@ -284,6 +284,10 @@ TEST_F(SeriesRunTest, ScanCheck) {
   doc.blankPicture = false;
   EXPECT_NO_THROW(run.process_data_set({{"filename", "pipe"}, {"qrdata", "a||b"}}));
   EXPECT_EQ(run.scanResult, "a|b");
+  // White space that the cleaning brings to the end (before the terminator)
+  // is left out of the comparison like the scan result's own.
+  EXPECT_NO_THROW(run.process_data_set({{"filename", "term"}, {"qrdata", "abc |Thidden"}}));
+  EXPECT_EQ(run.clean_record(" abc |Thidden"), "abc");
 }
 
 TEST_F(SeriesRunTest, ADuplicateNameReplacesTheEarlierFile) {
