@@ -1,0 +1,38 @@
+#include "imaging/open.h"
+
+#include "imaging/jpeg_io.h"
+#include "imaging/png_io.h"
+#include "imaging/tiff_io.h"
+#include "tools/errors.h"
+#include "tools/files.h"
+
+namespace imaging {
+
+namespace {
+
+bool is_tiff(const std::string& b) {
+  return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
+                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42) ||
+                           (b[0] == 'I' && b[1] == 'I' && b[2] == 43 && b[3] == 0) ||
+                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 43));
+}
+
+}  // namespace
+
+Picture open_picture(const std::string& path) {
+  const std::string bytes = tools::read_file(path);
+  try {
+    if (is_png(bytes)) return decode_png(bytes);
+    if (is_jpeg(bytes)) return decode_jpeg(bytes);
+  } catch (tools::IOError& e) {
+    if (!e.filename) e.filename = path;
+    throw;
+  }
+  // libtiff reads from the file itself.
+  if (is_tiff(bytes)) return read_tiff(path);
+  tools::IOError e("cannot identify image file '" + path + "'");
+  e.filename = path;
+  throw e;
+}
+
+}  // namespace imaging

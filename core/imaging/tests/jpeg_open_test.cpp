@@ -1,0 +1,102 @@
+#include "imaging/jpeg_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "imaging/open.h"
+#include "imaging/png_io.h"
+#include "imaging/tiff_io.h"
+#include "tools/errors.h"
+#include "tools/files.h"
+
+using namespace imaging;
+namespace fs = std::filesystem;
+
+namespace {
+
+class JpegTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
+    dir = fs::temp_directory_path() / ("gly_jpeg_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    if (!dir.empty()) fs::remove_all(dir);
+  }
+  // A file made by ImageMagick from the arguments given.
+  std::string make(const std::string& args, const std::string& name) {
+    std::string f = (dir / name).string();
+    std::string cmd = "/usr/bin/convert " + args + " " + f + " 2>/dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return f;
+  }
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(JpegTest, ModesAndSamplesOfForeignFiles) {
+  // Flat colours survive JPEG almost exactly, so the samples show that the
+  // channels and the ink inversion are right.
+  struct {
+    const char* args;
+    Mode mode;
+    std::vector<int> px;
+  } cases[] = {
+      {"-size 16x8 xc:gray40 -type Grayscale -quality 100", Mode::L, {102}},
+      {"-size 16x8 xc:'rgb(200,30,90)' -quality 100", Mode::RGB, {200, 30, 90}},
+      {"-size 16x8 xc:'cmyk(10%,20%,70%,5%)' -colorspace CMYK -quality 100", Mode::CMYK, {26, 51, 179, 13}},
+  };
+  int i = 0;
+  for (auto& c : cases) {
+    std::string f = make(c.args, "c" + std::to_string(i++) + ".jpg");
+    Picture p = read_jpeg(f);
+    EXPECT_EQ(p.mode, c.mode) << c.args;
+    EXPECT_EQ(p.width, 16);
+    EXPECT_EQ(p.height, 8);
+    ASSERT_EQ(p.data.size(), 16u * 8u * c.px.size());
+    for (size_t k = 0; k < c.px.size(); ++k) EXPECT_NEAR(p.px(5, 3)[k], c.px[k], 3) << c.args << " band " << k;
+    EXPECT_EQ(open_picture(f), p);
+  }
+}
+
+TEST_F(JpegTest, BrokenFilesFailWithTheReadersText) {
+  std::string f = make("-size 40x40 gradient:red-blue -quality 90", "g.jpg");
+  std::string bytes = tools::read_file(f);
+  EXPECT_THROW(decode_jpeg("plain text"), tools::IOError);
+  try {
+    decode_jpeg(bytes.substr(0, 20));
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(std::string(e.what()).find("broken JPEG file"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(JpegTest, OpenRecognisesTheFormatByContent) {
+  Picture rgba(Mode::RGBA, 3, 2, 77);
+  std::string png = (dir / "named.jpg").string();  // a PNG under a JPEG name
+  write_png(png, rgba);
+  EXPECT_EQ(open_picture(png), rgba);
+  std::string tif = (dir / "t.tif").string();
+  Picture grey(Mode::L, 5, 4, 9);
+  write_tiff(tif, grey);
+  EXPECT_EQ(open_picture(tif), grey);
+
+  std::string other = (dir / "x.png").string();
+  tools::write_file_atomic(other, "GIF89a not really");
+  try {
+    open_picture(other);
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot identify image file"), std::string::npos) << e.what();
+  }
+  try {
+    open_picture((dir / "missing.png").string());
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+}
