@@ -1,0 +1,97 @@
+// The scan check: a rendered picture is decoded with zbar, QR codes being the
+// only symbology, and the data of its one symbol comes back. No symbol and
+// several symbols are failures of their own types. A CodeScanner keeps one
+// configured zbar scanner and stays usable after any failure.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "imaging/types.h"
+#include "tools/errors.h"
+#include "tools/value.h"
+
+// zbar's C API, which its header puts into namespace zbar under C++.
+namespace zbar {
+struct zbar_image_scanner_s;
+struct zbar_image_s;
+}  // namespace zbar
+
+namespace readback {
+
+using tools::Bytes;
+
+// The picture holds no QR code.
+class ScanCheckRecognitionFailError : public tools::MyException {
+ public:
+  ScanCheckRecognitionFailError() : tools::MyException("QR Code NOT recognized.") {}
+  std::string class_name() const override { return "ScanCheckRecognitionFailError"; }
+};
+
+// The picture holds two or more QR codes.
+class ExceptionMultipleCodesFound : public tools::MyException {
+ public:
+  ExceptionMultipleCodesFound() : tools::MyException("Ambiguous results.") {}
+  std::string class_name() const override { return "ExceptionMultipleCodesFound"; }
+};
+
+// The picture file in its own mode, unconverted; the reader's errors as they are.
+imaging::PicturePtr open_image_file(const std::string& filename);
+
+// The grey picture the scanner sees: the picture as RGBA laid over white,
+// then grey by (299R + 587G + 114B) div 1000.
+imaging::Picture grey_for_scan(const imaging::Picture& im);
+
+// A zbar image in the grey format Y800 that owns its pixel buffer, so the
+// buffer lives as long as the scan needs it.
+class ZbarImage {
+ public:
+  ZbarImage(int width, int height, std::vector<uint8_t> raw);
+  explicit ZbarImage(const imaging::Picture& grey);  // an L picture
+  ZbarImage(ZbarImage&&) noexcept = default;
+  ZbarImage& operator=(ZbarImage&&) noexcept = default;
+  ~ZbarImage();
+  zbar::zbar_image_s* get() const { return image_.get(); }
+
+ private:
+  struct Free {
+    void operator()(zbar::zbar_image_s* p) const;
+  };
+  std::vector<uint8_t> raw_;
+  std::unique_ptr<zbar::zbar_image_s, Free> image_;
+};
+
+// Turns the decoder's reading back into the symbol's own bytes where it took
+// UTF-8 bytes for Shift-JIS or ISO-8859-1 text. ASCII comes back unchanged;
+// data that is not UTF-8 fails with UnicodeDecodeError. A repair counts only
+// when its bytes are valid UTF-8 and not all ASCII: the Shift-JIS table maps
+// "¥" and "‾" to ASCII bytes, and such a "repair" would change correct text.
+Bytes recode_data(const Bytes& data);
+
+class CodeScanner {
+ public:
+  CodeScanner();  // every symbology off, then QR on
+  CodeScanner(const CodeScanner&) = delete;
+  CodeScanner& operator=(const CodeScanner&) = delete;
+  CodeScanner(CodeScanner&&) noexcept = default;
+  CodeScanner& operator=(CodeScanner&&) noexcept = default;
+  ~CodeScanner();
+
+  // Scans a picture of any mode (transparent parts read as white); the
+  // picture is not changed.
+  Bytes scan_pil(const imaging::Picture& im, bool doDecode = true);
+  Bytes scan_pil(const imaging::PicturePtr& im, bool doDecode = true);
+  Bytes scan_file(const std::string& filename);
+  // Scans a prepared image: exactly one QR symbol gives its data (recoded
+  // when doDecode), otherwise one of the two scan errors.
+  Bytes scan_zbar_image(const ZbarImage& image, bool doDecode = true);
+
+  struct Free {
+    void operator()(zbar::zbar_image_scanner_s* p) const;
+  };
+  std::unique_ptr<zbar::zbar_image_scanner_s, Free> scanner;
+};
+
+}  // namespace readback

@@ -1,0 +1,291 @@
+#include "readback/readback.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <qrencode.h>
+#include <unistd.h>
+#include <zbar.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "imaging/convert.h"
+#include "imaging/png_io.h"
+#include "tools/errors.h"
+
+using namespace readback;
+using namespace zbar;
+using imaging::Mode;
+using imaging::Picture;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The module matrix of a QR code made by libqrencode (byte mode), row by row,
+// true for dark.
+struct QrSymbol {
+  int n = 0;
+  std::vector<bool> dark;
+};
+
+// With `eci` the data is marked as UTF-8 (ECI 26), so the decoder need not
+// guess its character set.
+QrSymbol encode(const std::string& data, bool eci = false) {
+  QRinput* in = QRinput_new2(0, QR_ECLEVEL_M);
+  if (eci) QRinput_appendECIheader(in, 26);
+  QRinput_append(in, QR_MODE_8, static_cast<int>(data.size()), reinterpret_cast<const unsigned char*>(data.data()));
+  QRcode* q = QRcode_encodeInput(in);
+  QRinput_free(in);
+  if (!q) throw std::runtime_error("libqrencode failed");
+  QrSymbol s;
+  s.n = q->width;
+  for (int i = 0; i < s.n * s.n; ++i) s.dark.push_back(q->data[i] & 1);
+  QRcode_free(q);
+  return s;
+}
+
+// Draws the symbol at (x0, y0) of pic, `s` pixels a module, with the colours given.
+void draw(Picture& pic, const QrSymbol& sym, int x0, int y0, int s, const std::vector<uint8_t>& darkCol) {
+  for (int r = 0; r < sym.n; ++r)
+    for (int c = 0; c < sym.n; ++c)
+      if (sym.dark[static_cast<size_t>(r * sym.n + c)])
+        for (int y = 0; y < s; ++y)
+          for (int x = 0; x < s; ++x) std::copy(darkCol.begin(), darkCol.end(), pic.px(x0 + c * s + x, y0 + r * s + y));
+}
+
+Picture code_picture(const std::string& data, Mode mode, const std::vector<uint8_t>& light,
+                     const std::vector<uint8_t>& dark, bool eci = false, int s = 4, int border = 4) {
+  QrSymbol sym = encode(data, eci);
+  const int e = (sym.n + 2 * border) * s;
+  Picture pic = imaging::filled(mode, e, e, light);
+  draw(pic, sym, border * s, border * s, s, dark);
+  return pic;
+}
+
+// What a bare zbar scanner with its default settings reads in a grey picture.
+std::vector<std::pair<zbar_symbol_type_t, std::string>> bare_zbar(const Picture& grey) {
+  zbar_image_scanner_t* sc = zbar_image_scanner_create();
+  zbar_image_t* im = zbar_image_create();
+  zbar_image_set_format(im, zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(im, static_cast<unsigned>(grey.width), static_cast<unsigned>(grey.height));
+  zbar_image_set_data(im, grey.data.data(), grey.data.size(), nullptr);
+  zbar_scan_image(sc, im);
+  std::vector<std::pair<zbar_symbol_type_t, std::string>> out;
+  for (const zbar_symbol_t* s = zbar_image_first_symbol(im); s; s = zbar_symbol_next(s))
+    out.emplace_back(zbar_symbol_get_type(s), std::string(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s)));
+  zbar_image_destroy(im);
+  zbar_image_scanner_destroy(sc);
+  return out;
+}
+
+// An 8-bit palette PNG of a grey picture: grey 0 → palette entry 0, else 1.
+void write_palette_png(const std::string& path, const Picture& grey, const png_color pal[2]) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(grey.width), static_cast<png_uint_32>(grey.height), 8,
+               PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, pal, 2);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(static_cast<size_t>(grey.width));
+  for (int y = 0; y < grey.height; ++y) {
+    for (int x = 0; x < grey.width; ++x) row[static_cast<size_t>(x)] = grey.px(x, y)[0] ? 1 : 0;
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+// An EAN-13 bar code drawn in an L picture, 3 pixels a bar module.
+Picture ean13(const std::string& digits) {
+  static const char* L[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                            "0110001", "0101111", "0111011", "0110111", "0001011"};
+  static const char* G[] = {"0100111", "0110011", "0011011", "0100001", "0011101",
+                            "0111001", "0000101", "0010001", "0001001", "0010111"};
+  static const char* R[] = {"1110010", "1100110", "1101100", "1000010", "1011100",
+                            "1001110", "1010000", "1000100", "1001000", "1110100"};
+  static const char* parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                 "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+  std::string bits = "101";
+  const char* par = parity[digits[0] - '0'];
+  for (int i = 1; i <= 6; ++i) bits += (par[i - 1] == 'L' ? L : G)[digits[static_cast<size_t>(i)] - '0'];
+  bits += "01010";
+  for (int i = 7; i <= 12; ++i) bits += R[digits[static_cast<size_t>(i)] - '0'];
+  bits += "101";
+  const int s = 3, quiet = 12;
+  Picture p(Mode::L, (static_cast<int>(bits.size()) + 2 * quiet) * s, 80, 255);
+  for (size_t i = 0; i < bits.size(); ++i)
+    if (bits[i] == '1')
+      for (int y = 10; y < 70; ++y)
+        for (int x = 0; x < s; ++x) p.px((quiet + static_cast<int>(i)) * s + x, y)[0] = 0;
+  return p;
+}
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("gly_readback_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  fs::path dir;
+};
+
+const std::string kUrl = "https://www.Glyphora.app/?q=1";
+const std::string kUmlauts = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
+const std::string kYen = "Price \xC2\xA5" "500";
+const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+
+}  // namespace
+
+TEST(Recode, Table) {
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain ASCII ~\\", "plain ASCII ~\\"},
+      {"\xC3\xA4", "\xC3\xA4"},                  // a-umlaut: no Shift-JIS form, E4 alone is no UTF-8
+      {"\xC3\x83\xC2\xA4", "\xC3\xA4"},          // UTF-8 read as ISO-8859-1
+      {"\xE8\xAD\x8C\xEF\xBD\xA5\xE8\xAD\x9B\xEF\xBD\xAC", "\xE6\x97\xA5\xE6\x9C\xAC"},  // read as Shift-JIS
+      {kYen, kYen},                              // Shift-JIS would give the ASCII "Price \500"
+      {"\xE2\x80\xBE", "\xE2\x80\xBE"},          // overline: Shift-JIS 7E, ASCII too
+      {kJapanese, kJapanese},                    // a correct reading stays
+  };
+  for (auto& c : cases) EXPECT_EQ(recode_data(Bytes(c.in)).data, c.out) << c.in;
+  EXPECT_THROW(recode_data(Bytes("\xFF\xFE")), tools::UnicodeDecodeError);
+}
+
+TEST_F(TempDir, RoundTripThroughTheScanCheck) {
+  // Every picture form the program hands in, with texts that the decoder's
+  // character set guess and the recoding must both leave intact. Unmarked
+  // byte data is read as Shift-JIS here and repaired; "Price ¥500" marked as
+  // UTF-8 is read correctly and must not be "repaired" into "Price \500".
+  struct Text {
+    std::string text;
+    bool eci;
+  };
+  const std::vector<Text> texts = {{kUrl, false}, {kUmlauts, false}, {kJapanese, false}, {kYen, true},
+                                   {"a\xE2\x80\xBE" "b", true}};
+  struct Form {
+    const char* name;
+    std::function<Bytes(CodeScanner&, const std::string&, bool)> scan;
+  };
+  const std::vector<Form> forms = {
+      {"L", [](CodeScanner& s, const std::string& t, bool eci) { return s.scan_pil(code_picture(t, Mode::L, {255}, {0}, eci)); }},
+      {"LA", [](CodeScanner& s, const std::string& t, bool eci) {
+         return s.scan_pil(code_picture(t, Mode::LA, {0, 0}, {30, 255}, eci));
+       }},
+      {"RGB", [](CodeScanner& s, const std::string& t, bool eci) {
+         return s.scan_pil(code_picture(t, Mode::RGB, {250, 250, 200}, {20, 40, 120}, eci));
+       }},
+      {"RGBA", [](CodeScanner& s, const std::string& t, bool eci) {
+         return s.scan_pil(code_picture(t, Mode::RGBA, {255, 255, 255, 255}, {120, 0, 0, 255}, eci));
+       }},
+      {"translucent on transparent", [](CodeScanner& s, const std::string& t, bool eci) {
+         return s.scan_pil(code_picture(t, Mode::RGBA, {0, 0, 0, 0}, {0, 0, 80, 170}, eci));
+       }},
+      {"CMYK", [](CodeScanner& s, const std::string& t, bool eci) {
+         return s.scan_pil(code_picture(t, Mode::CMYK, {0, 0, 0, 0}, {0, 0, 0, 255}, eci));
+       }},
+      {"palette PNG file", [this](CodeScanner& s, const std::string& t, bool eci) {
+         const png_color pal[2] = {{10, 10, 60}, {255, 240, 200}};
+         std::string f = (dir / "palette.png").string();
+         write_palette_png(f, code_picture(t, Mode::L, {255}, {0}, eci), pal);
+         return s.scan_file(f);
+       }},
+  };
+  CodeScanner scanner;
+  for (const Form& form : forms)
+    for (const Text& t : texts) EXPECT_EQ(form.scan(scanner, t.text, t.eci).data, t.text) << form.name << ": " << t.text;
+}
+
+TEST(Scan, TheGreyPictureIsTheLayeredConversion) {
+  // The one-pass preparation against the step-by-step picture operations:
+  // RGBA, pasted onto white through its alpha, converted to grey.
+  for (Mode m : {Mode::L, Mode::LA, Mode::RGB, Mode::RGBA, Mode::CMYK}) {
+    Picture p(m, 37, 11);
+    for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>((i * 97 + i / 5 * 13) % 256);
+    Picture rgba = imaging::convert(p, Mode::RGBA);
+    Picture canvas = imaging::filled(Mode::RGBA, p.width, p.height, {255, 255, 255, 255});
+    Picture colour = imaging::merge(Mode::RGB, {imaging::band(rgba, 0), imaging::band(rgba, 1), imaging::band(rgba, 2)});
+    Picture mask = imaging::band(rgba, 3);
+    imaging::paste(canvas, colour, 0, 0, &mask);
+    EXPECT_EQ(grey_for_scan(p), imaging::convert(canvas, Mode::L)) << imaging::mode_name(m);
+  }
+}
+
+TEST(Scan, FailuresAndScannerReuse) {
+  CodeScanner scanner;
+  // Nothing but transparency reads as white paper.
+  Picture empty(Mode::RGBA, 200, 200, 0);
+  try {
+    scanner.scan_pil(empty);
+    FAIL();
+  } catch (const ScanCheckRecognitionFailError& e) {
+    EXPECT_STREQ(e.what(), "ScanCheckRecognitionFailError: QR Code NOT recognized.");
+    EXPECT_EQ(e.message(), "QR Code NOT recognized.");
+  }
+
+  // Two codes side by side.
+  QrSymbol a = encode("first"), b = encode("second");
+  const int s = 4, e = (a.n + 8) * s;
+  Picture two(Mode::L, 2 * e, e, 255);
+  draw(two, a, 4 * s, 4 * s, s, {0});
+  draw(two, b, e + 4 * s, 4 * s, s, {0});
+  try {
+    scanner.scan_pil(two);
+    FAIL();
+  } catch (const ExceptionMultipleCodesFound& ex) {
+    EXPECT_EQ(ex.message(), "Ambiguous results.");
+  }
+
+  // A bar code of another kind, which zbar itself reads, is not accepted.
+  Picture bar = ean13("4006381333931");
+  auto bare = bare_zbar(bar);
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(bare[0].first, ZBAR_EAN13);
+  EXPECT_THROW(scanner.scan_pil(bar), ScanCheckRecognitionFailError);
+
+  // The same scanner still reads after every failure.
+  EXPECT_EQ(scanner.scan_pil(code_picture(kUrl, Mode::L, {255}, {0})).data, kUrl);
+  EXPECT_THROW(scanner.scan_pil(two), ExceptionMultipleCodesFound);
+  EXPECT_EQ(scanner.scan_pil(code_picture("again", Mode::RGB, {255, 255, 255}, {0, 0, 0})).data, "again");
+
+  // The two failures are distinct and belong to the system's error family.
+  static_assert(!std::is_base_of_v<ScanCheckRecognitionFailError, ExceptionMultipleCodesFound>);
+  static_assert(std::is_base_of_v<tools::MyException, ScanCheckRecognitionFailError>);
+}
+
+TEST(Scan, DataWithNulBytesAndWithoutRecoding) {
+  CodeScanner scanner;
+  const std::string withNul("a\0b", 3);
+  Picture p = code_picture(withNul, Mode::L, {255}, {0});
+  EXPECT_EQ(scanner.scan_pil(p).data, withNul);
+  // Without recoding the decoder's own reading comes back, as a bare scan sees it.
+  Picture q = code_picture(kUmlauts, Mode::L, {255}, {0});
+  auto bare = bare_zbar(q);
+  ASSERT_EQ(bare.size(), 1u);
+  EXPECT_EQ(scanner.scan_pil(q, false).data, bare[0].second);
+  EXPECT_EQ(scanner.scan_zbar_image(ZbarImage(q), false).data, bare[0].second);
+}
+
+TEST_F(TempDir, FilesAndTheirErrors) {
+  Picture p = code_picture(kUrl, Mode::RGBA, {255, 255, 255, 255}, {0, 0, 0, 255});
+  std::string f = (dir / "code.png").string();
+  imaging::write_png(f, p);
+  imaging::PicturePtr opened = open_image_file(f);
+  EXPECT_EQ(opened->mode, Mode::RGBA);  // unconverted
+  EXPECT_EQ(*opened, p);
+  CodeScanner scanner;
+  EXPECT_EQ(scanner.scan_file(f).data, kUrl);
+  try {
+    scanner.scan_file((dir / "missing.png").string());
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+}
