@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "imaging/convert.h"
 #include "imaging/open.h"
@@ -26,8 +27,44 @@ imaging::PicturePtr open_image_file(const std::string& filename) {
 namespace {
 
 // One channel of a pixel laid over white with its alpha, rounded as the
-// masked paste rounds.
+// masked paste rounds: (c·a + 255·(255 - a) + 127) div 255.
 inline unsigned over_white(unsigned c, unsigned a) { return (c * a + 255u * (255u - a) + 127u) / 255u; }
+
+// The grey of one RGBA pixel laid over white.
+inline uint8_t grey_over_white(const uint8_t* s) {
+  const unsigned a = s[3];
+  if (a == 255) return imaging::luma(s[0], s[1], s[2]);
+  if (a == 0) return 255;
+  return imaging::luma(static_cast<uint8_t>(over_white(s[0], a)), static_cast<uint8_t>(over_white(s[1], a)),
+                       static_cast<uint8_t>(over_white(s[2], a)));
+}
+
+// Rendered codes are runs of equal pixels and of equal rows: a row equal to
+// the one above copies its grey row, a pixel equal to the one before takes
+// its grey, both without arithmetic.
+template <int N, class F>
+void convert_runs(const Picture& im, Picture& grey, F greyOf) {
+  const size_t w = static_cast<size_t>(im.width), rowBytes = w * N;
+  for (int y = 0; y < im.height; ++y) {
+    const uint8_t* s = im.px(0, y);
+    uint8_t* o = grey.px(0, y);
+    if (y > 0 && std::memcmp(s, s - rowBytes, rowBytes) == 0) {
+      std::memcpy(o, o - w, w);
+      continue;
+    }
+    uint32_t prev = 0;
+    uint8_t prevGrey = 0;
+    for (size_t x = 0; x < w; ++x, s += N) {
+      uint32_t key = 0;
+      std::memcpy(&key, s, N);
+      if (x == 0 || key != prev) {
+        prev = key;
+        prevGrey = greyOf(s);
+      }
+      o[x] = prevGrey;
+    }
+  }
+}
 
 }  // namespace
 
@@ -37,30 +74,22 @@ inline unsigned over_white(unsigned c, unsigned a) { return (c * a + 255u * (255
 Picture grey_for_scan(const Picture& im) {
   if (im.data.size() != static_cast<size_t>(im.width) * static_cast<size_t>(im.height) * im.bands())
     throw tools::ValueError("scan: the picture's samples do not match its size");
+  if (im.mode == Mode::L) return im;  // opaque grey stays itself: luma(v, v, v) == v
+  if (im.mode == Mode::CMYK) return grey_for_scan(imaging::convert(im, Mode::RGBA));
   Picture grey(Mode::L, im.width, im.height);
-  const size_t n = grey.data.size();
-  const uint8_t* s = im.data.data();
-  uint8_t* o = grey.data.data();
   switch (im.mode) {
-    case Mode::L:  // opaque grey stays itself: luma(v, v, v) == v
-      grey.data = im.data;
-      break;
     case Mode::LA:
       // (v, v, v) over white is grey again, and luma(v, v, v) == v.
-      for (size_t i = 0; i < n; ++i, s += 2) o[i] = static_cast<uint8_t>(over_white(s[0], s[1]));
+      convert_runs<2>(im, grey, [](const uint8_t* p) { return static_cast<uint8_t>(over_white(p[0], p[1])); });
       break;
     case Mode::RGB:
-      for (size_t i = 0; i < n; ++i, s += 3) o[i] = imaging::luma(s[0], s[1], s[2]);
+      convert_runs<3>(im, grey, [](const uint8_t* p) { return imaging::luma(p[0], p[1], p[2]); });
       break;
     case Mode::RGBA:
-      for (size_t i = 0; i < n; ++i, s += 4) {
-        const unsigned a = s[3];
-        o[i] = imaging::luma(static_cast<uint8_t>(over_white(s[0], a)), static_cast<uint8_t>(over_white(s[1], a)),
-                             static_cast<uint8_t>(over_white(s[2], a)));
-      }
+      convert_runs<4>(im, grey, grey_over_white);
       break;
-    case Mode::CMYK:
-      return grey_for_scan(imaging::convert(im, Mode::RGBA));
+    default:
+      break;
   }
   return grey;
 }
@@ -72,16 +101,28 @@ void ZbarImage::Free::operator()(zbar_image_s* p) const { zbar_image_destroy(p);
 ZbarImage::ZbarImage(int width, int height, std::vector<uint8_t> raw) : raw_(std::move(raw)) {
   if (width < 0 || height < 0 || raw_.size() != static_cast<size_t>(width) * static_cast<size_t>(height))
     throw tools::ValueError("a grey zbar image needs width x height bytes");
-  image_.reset(zbar_image_create());
-  if (!image_) throw tools::MemoryError("cannot create a zbar image");
-  zbar_image_set_format(image_.get(), zbar_fourcc('Y', '8', '0', '0'));
-  zbar_image_set_size(image_.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
-  // No cleanup handler: the buffer belongs to this object and outlives the image.
-  zbar_image_set_data(image_.get(), raw_.data(), raw_.size(), nullptr);
+  attach(width, height, raw_.data(), raw_.size());
 }
 
 ZbarImage::ZbarImage(const Picture& grey) : ZbarImage(grey.width, grey.height, grey.data) {
   if (grey.mode != Mode::L) throw tools::ValueError("a zbar image is made from a grey (L) picture");
+}
+
+ZbarImage::ZbarImage(const Picture& grey, Borrow) {
+  if (grey.mode != Mode::L) throw tools::ValueError("a zbar image is made from a grey (L) picture");
+  if (grey.data.size() != static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height))
+    throw tools::ValueError("a grey zbar image needs width x height bytes");
+  attach(grey.width, grey.height, grey.data.data(), grey.data.size());
+}
+
+void ZbarImage::attach(int width, int height, const uint8_t* data, size_t size) {
+  image_.reset(zbar_image_create());
+  if (!image_) throw tools::MemoryError("cannot create a zbar image");
+  zbar_image_set_format(image_.get(), zbar_fourcc('Y', '8', '0', '0'));
+  zbar_image_set_size(image_.get(), static_cast<unsigned>(width), static_cast<unsigned>(height));
+  // No cleanup handler: the buffer is this object's or the caller's, and
+  // outlives the image.
+  zbar_image_set_data(image_.get(), data, size, nullptr);
 }
 
 ZbarImage::~ZbarImage() = default;
@@ -169,11 +210,19 @@ CodeScanner::CodeScanner() : scanner(zbar_image_scanner_create()) {
 CodeScanner::~CodeScanner() = default;
 
 Bytes CodeScanner::scan_pil(const Picture& im, bool doDecode) {
-  ZbarImage image(grey_for_scan(im));
+  // A grey picture is scanned in place (it is not changed); others through
+  // their grey conversion, whose buffer the image takes over.
+  std::optional<ZbarImage> image;
+  if (im.mode == Mode::L && im.data.size() == static_cast<size_t>(im.width) * static_cast<size_t>(im.height)) {
+    image.emplace(im, ZbarImage::borrow);
+  } else {
+    Picture grey = grey_for_scan(im);
+    image.emplace(grey.width, grey.height, std::move(grey.data));
+  }
   // Every pixel column and row is scanned; set again on every call.
   zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
   zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
-  return scan_zbar_image(image, doDecode);
+  return scan_zbar_image(*image, doDecode);
 }
 
 Bytes CodeScanner::scan_pil(const imaging::PicturePtr& im, bool doDecode) {

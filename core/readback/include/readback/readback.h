@@ -49,7 +49,11 @@ imaging::Picture grey_for_scan(const imaging::Picture& im);
 class ZbarImage {
  public:
   ZbarImage(int width, int height, std::vector<uint8_t> raw);
-  explicit ZbarImage(const imaging::Picture& grey);  // an L picture
+  explicit ZbarImage(const imaging::Picture& grey);  // an L picture, copied
+  // An L picture used in place: it must outlive the image and stay unchanged.
+  struct Borrow {};
+  static constexpr Borrow borrow{};
+  ZbarImage(const imaging::Picture& grey, Borrow);
   ZbarImage(ZbarImage&&) noexcept = default;
   ZbarImage& operator=(ZbarImage&&) noexcept = default;
   ~ZbarImage();
@@ -59,6 +63,7 @@ class ZbarImage {
   struct Free {
     void operator()(zbar::zbar_image_s* p) const;
   };
+  void attach(int width, int height, const uint8_t* data, size_t size);
   std::vector<uint8_t> raw_;
   std::unique_ptr<zbar::zbar_image_s, Free> image_;
 };
