@@ -265,6 +265,10 @@ void SymbolCode::map_data(const std::vector<uint8_t>& data, int maskPattern) {
   int bitIndex = 7;
   size_t byteIndex = 0;
   const size_t count = data.size();
+  // The flags do not change during the walk; locals keep them out of the
+  // aliasing of the cell writes.
+  const bool by_byte = byte_index_mode, by_bit = bit_index_mode, record = position_record_mode;
+  ModuleMatrix* const mask_out = mask_record_mode && mask ? &*mask : nullptr;
   for (int start = n - 1; start > 0; start -= 2) {
     const int col = start <= 6 ? start - 1 : start;  // column 6 is the timing pattern
     while (true) {
@@ -275,17 +279,17 @@ void SymbolCode::map_data(const std::vector<uint8_t>& data, int maskPattern) {
         int valid = 1;
         if (byteIndex < count) dark = ((data[byteIndex] >> bitIndex) & 1) == 1;
         else valid = 0;
-        if (byte_index_mode) {
+        if (by_byte) {
           cell = static_cast<int32_t>((byteIndex * 10 + 10) * static_cast<size_t>(valid));
-        } else if (bit_index_mode) {
+        } else if (by_bit) {
           cell = (bitIndex * 10 + 10) * valid;
-        } else if (position_record_mode) {
+        } else if (record) {
           data_positions.rows.push_back(row);
           data_positions.cols.push_back(col - c);
           ++position_count;
         } else {
           const bool inverted = SymbolUtil::get_mask(maskPattern, row, col - c);
-          if (mask_record_mode && mask) (*mask)(row, col - c) = inverted;
+          if (mask_out) (*mask_out)(row, col - c) = inverted;
           if (inverted) dark = !dark;
           cell = dark;
         }
