@@ -1,0 +1,65 @@
+// Layer composition: foreground and background pictures, defect marks,
+// anti-aliasing and the overlay, on a copy of the module bitmap.
+#include "appconf/appconf.h"
+#include "coderender/coderender.h"
+#include "layers.h"
+
+namespace coderender {
+
+namespace {
+
+// Every pixel of img whose plane 0 equals `key` takes all samples of the
+// layer's pixel (the layer is RGBA, as large as img).
+void put_layer(Picture& img, const Picture& layer, uint8_t key) {
+  if (layer.width != img.width || layer.height != img.height || layer.bands() != 4 || img.bands() != 4)
+    throw tools::ValueError("compose_layers: a picture layer must be RGBA and as large as the code picture");
+  const size_t N = static_cast<size_t>(img.width) * img.height;
+  for (size_t k = 0; k < N; ++k) {
+    uint8_t* p = img.data.data() + 4 * k;
+    if (p[0] == key) std::copy_n(layer.data.data() + 4 * k, 4, p);
+  }
+}
+
+}  // namespace
+
+Picture CodeRenderer::compose_layers(const Picture& codeIm, const ComposeOptions& o) {
+  Picture img = codeIm;
+  const int E = img.height;
+  auto& ws = appconf::ws();
+
+  if (o.withForeground && ws.backdropFg) {
+    if (auto F = detail::layer_picture(ws.backdropFg, E)) put_layer(img, *F, 0);
+  }
+  if (o.withBackground && ws.backdropBg) {
+    if (auto B = detail::layer_picture(ws.backdropBg, E)) put_layer(img, *B, 255);
+  }
+
+  if (o.markDefects && !(o.quick && qrI->defQ)) {
+    std::optional<Matrix<int>> D = qrI->get_defects_q();
+    if (D) {
+      const Picture P = modules_to_pixels(*D);
+      if (P.width != img.width || P.height != img.height || img.bands() < 3)
+        throw tools::ValueError("compose_layers: the defect matrix does not fit the code picture");
+      static const uint8_t tint[3] = {150, 50, 50};
+      const int bands = img.bands();
+      const size_t N = static_cast<size_t>(img.width) * img.height;
+      for (size_t k = 0; k < N; ++k) {
+        if (P.data[k] != 1) continue;
+        uint8_t* p = img.data.data() + bands * k;
+        for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>((p[c] >> 1) + (tint[c] >> 1));
+      }
+    }
+  }
+
+  if (!o.quick && o.withAntiAlias && antiAlias != 0) img = anti_alias(std::move(img));
+
+  if (o.overlayMode && ws.overlay && appconf::qri().attr("overlaySizeX").as_int() != 0) {
+    // Hold the overlay: prepare or merge must not lose it midway.
+    std::shared_ptr<logolayer::Overlay> ov = ws.overlay;
+    ov->prepare();
+    ov->merge(img, o.overlayMode);
+  }
+  return img;
+}
+
+}  // namespace coderender
