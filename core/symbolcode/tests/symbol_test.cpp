@@ -239,6 +239,10 @@ TEST(SymbolCode, Failures) {
   qr.clear_data();
   qr.add_data_8bit("ok");
   EXPECT_EQ(message_of([&] { qr.make({.forcePattern = 9}); }), "bad maskPattern:9");
+  // Negative patterns have no format word: refused instead of looping.
+  EXPECT_EQ(message_of([&] { qr.build_matrix(false, MASK_AUTO); }), "bad maskPattern:-1");
+  EXPECT_EQ(message_of([&] { qr.make({.forcePattern = -2}); }), "bad maskPattern:-2");
+  EXPECT_THROW(SymbolUtil::get_bch_digit(-1), tools::MyException);
   EXPECT_THROW(qr.add_data_numeric("12x"), ExceptionWrongDataType);
   EXPECT_EQ(qr.dataList.size(), 1u);
 

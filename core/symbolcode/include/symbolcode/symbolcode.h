@@ -6,6 +6,22 @@
 // Usual use: construct once per version and level (the constructor
 // precomputes a mask base per pattern and the data module positions), then per
 // content: clear_data, add_data_*, make. One thread at a time per instance.
+//
+//   symbolcode::SymbolCode qr(5, symbolcode::ErrorCorrectLevel::H);
+//   qr.clear_data();
+//   qr.add_data_8bit("https://example.com");          // or add_data_alpha/_numeric/_t
+//   symbolcode::ModuleMatrixPtr q = qr.make();        // MASK_AUTO; or {.forcePattern = 3}
+//   // (*q)(row, col) is 1 dark / 0 light; qr.optPattern, qr.optPatternPoints
+//
+// Free capacity: prepare_data_and_calc_length() - qr.buff.getLengthInBits().
+// Errors: ExceptionCodeLengthOverflow (does not fit), ExceptionWrongDataType
+// (invalid characters for the mode), both without a message (is_code_error());
+// anything else is tools::MyException with a message.
+// Per version and level maps (each probe leaves the content "0" behind):
+// get_block_index, get_byte_index (also kept in byteIndex), get_bit_index,
+// get_position_markers, get_finder_patterns, get_alignment_patterns.
+// Tables: CORRECTABLE_PER_BLOCK[version - 1][level], SymbolUtil::get_pattern_position,
+// AlphaNumSegment::ALPHABET_NO_SPACE, ErrorCorrectLevel::level_by_letter.
 #pragma once
 
 #include <array>
