@@ -10,28 +10,22 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
   std::optional<int> lastGood;
   std::map<int, Verdict> cache;
   auto fallBack = [&] { h.set_size(lastGood.value_or(origSize)); };
+  // Whatever ends the search with an error (a trial, a callback, a limit)
+  // leaves the size at the last passing one, else at origSize.
+  try {
   for (int i = 0;; ++i) {
     const int size = static_cast<int>(base * factor);
-    if (size > 4 * h.side()) {
-      fallBack();
-      throw ExceptionMaximizeTooLarge(size);
-    }
-    if (size < 3) {
-      h.set_size(origSize);
-      throw ExceptionMaximizeShrinking();
-    }
+    if (size > 4 * h.side()) throw ExceptionMaximizeTooLarge(size);
+    // Below 3 pixels nothing has passed yet: a passing search never goes
+    // below its last passing size.
+    if (size < 3) throw ExceptionMaximizeShrinking();
     h.set_size(size);
     SearchTrial t{size, false, std::nullopt};
     if (auto it = cache.find(size); it != cache.end()) {
       t.cached = true;
       t.verdict = it->second;
     } else {
-      try {
-        t.verdict = h.trial(size);
-      } catch (...) {
-        fallBack();
-        throw;
-      }
+      t.verdict = h.trial(size);
       cache.emplace(size, t.verdict);
     }
     res.trials.push_back(t);
@@ -57,10 +51,11 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
       }
     }
     if (h.guiUpdate) h.guiUpdate();
-    if (i == MAXIMIZE_TRIAL_LIMIT) {
-      fallBack();
-      throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
-    }
+    if (i == MAXIMIZE_TRIAL_LIMIT) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
+  }
+  } catch (...) {
+    fallBack();
+    throw;
   }
 }
 

@@ -1,0 +1,262 @@
+// CodeDocument: the one QR design the application works on. It holds the
+// data text (split into format blocks), the symbol version and level, the
+// encoder and the renderer, the two forced-module masks and everything derived
+// from them: module matrix, defect figures, scan check, view and edit
+// pictures, overlay maximizing and mask-pattern optimisation.
+//
+// Keyword arguments of the operations are option structs, so that a flag can
+// never be taken for another: make_q({.maxi = true}).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "appconf/appconf.h"
+#include "codedoc/algorithms.h"
+#include "codedoc/errors.h"
+#include "codedoc/formats.h"
+#include "codedoc/maximize.h"
+#include "codedoc/worker.h"
+#include "coderender/coderender.h"
+#include "imaging/types.h"
+#include "logolayer/logolayer.h"
+#include "pinmask/pinmask.h"
+#include "readback/readback.h"
+#include "symbolcode/symbolcode.h"
+
+namespace codedoc {
+
+using imaging::PicturePtr;
+using ModuleMatrix = imaging::Matrix<uint8_t>;  // 1 dark, 0 light
+using ModuleMatrixPtr = std::shared_ptr<const ModuleMatrix>;
+using IndexMap = imaging::Matrix<int>;           // -1 where no codeword lies
+using ImageQ = imaging::Matrix<int8_t>;          // 1 dark, -1 light, 0 undecided
+
+// The errors of the other units that the document's operations let through,
+// under their own names.
+using symbolcode::ExceptionCodeLengthOverflow;
+using symbolcode::ExceptionWrongDataType;
+using logolayer::OverlayTooLargeError;
+using readback::ScanCheckRecognitionFailError;
+using readback::ExceptionMultipleCodesFound;
+using symbolcode::ErrorCorrectLevel;
+
+// CODE_ERRORS, the errors a failed generation can raise: ExceptionCodeTooLarge,
+// ScanCheckFailError, ScanCheckRecognitionFailError, ExceptionCodeLengthOverflow,
+// ExceptionWrongDataType, OverlayTooLargeError, ExceptionMultipleCodesFound.
+bool is_code_error(const std::exception& e);
+
+// (characters that still fit in the format of the last block, bits used, bits available).
+struct LengthTriple {
+  int characters = 0;
+  int used = 0;
+  int capacity = 0;
+  bool operator==(const LengthTriple&) const = default;
+};
+
+// The five values of a defect analysis; all none when there was nothing to analyse.
+struct DefectsQ {
+  std::optional<imaging::Matrix<int>> defQ;
+  std::optional<int> defectBytes;
+  std::optional<int> maxBlockDefects;
+  std::optional<int> correctablePerBlock;
+  std::optional<bool> alignmentDamaged;
+};
+
+// The five defect numbers.
+struct DefectNumbers {
+  int defectModules = 0;
+  int defectBytes = 0;
+  int maxBlockDefects = 0;
+  int correctablePerBlock = 0;
+  std::optional<bool> alignmentDamaged;
+  int reserve() const { return correctablePerBlock - maxBlockDefects; }
+};
+
+struct MakeQOptions {
+  std::optional<int> forcePattern = std::nullopt;  // none: the project's mask setting
+  bool maxi = false;                // hurried mode of the pattern optimisation
+};
+
+struct ImageViewOptions {
+  bool last = false;
+  bool quick = false;
+  const ModuleMatrix* Q = nullptr;
+  bool maxi = false;
+  bool forceMake = false;
+};
+
+struct ImageEditOptions {
+  bool recycle = false;
+  bool forceMake = false;
+};
+
+struct ScanTestOptions {
+  bool last = true;
+  bool quick = false;
+  bool healAP = false;
+  bool maxi = false;
+};
+
+struct DefectsQOptions {
+  const ModuleMatrix* codeQ = nullptr;
+  const ImageQ* imageQ = nullptr;
+  bool quick = false;  // accepted, no effect
+};
+
+struct MaximizeOptions {
+  std::function<void(const PicturePtr&)> showFunc;
+  std::function<void()> guiUpdateFunc;
+  bool healAP = false;
+};
+
+class CodeDocument : public appconf::DocumentBase,
+                     public coderender::RenderDocument,
+                     public pinmask::MaskDocument {
+ public:
+  // --- class constants ---------------------------------------------------------
+  static constexpr int MASK_AUTO = symbolcode::MASK_AUTO;
+  static constexpr int MASK_NONE = symbolcode::MASK_NONE;
+  // The unit's formats, made from the project's escape symbol at the first use.
+  static const FormatSet& formats() { return unit_formats(); }
+
+  // Registers itself as appconf's qrI. `formatSet` defaults to the unit's.
+  explicit CodeDocument(int qrVersion = 3, int qrEcl = 1, const FormatSet* formatSet = nullptr);
+  ~CodeDocument() override;
+  CodeDocument(const CodeDocument&) = delete;
+  CodeDocument& operator=(const CodeDocument&) = delete;
+
+  // The formats this document parses with.
+  const FormatSet& fmt;
+
+  // --- core ------------------------------------------------------------------
+  void set_params(int qrVersion, int qrEcl);
+  // A text that is not UTF-8 fails with UnicodeDecodeError; nothing changes then.
+  void data_set(const std::string& dataSymString = "~AHELLO");
+  std::optional<LengthTriple> lengths_get(bool gui = false);
+  bool is_size_ok();
+  int get_module_size();
+  std::pair<int, int> get_size_pixels() override;
+  std::pair<int, int> get_edge_length_modules() override;
+  std::pair<int, int> get_edge_length_modules(std::optional<int> version);
+  std::vector<int> get_alignment_pattern_positions() override;
+  std::optional<std::pair<int, int>> get_last_alignment_center();
+
+  // --- encoding --------------------------------------------------------------
+  void install(const SymbolString& data);
+  std::optional<LengthTriple> calc_data_length(const SymbolString& data, bool gui = false);
+  ModuleMatrixPtr make_q(const MakeQOptions& o = {});
+  SymbolString _expand(const SymbolString& data);
+  SymbolString expanded_data();
+
+  // --- index maps ------------------------------------------------------------
+  IndexMap get_bit_index();
+  IndexMap get_byte_index() override;
+  IndexMap get_block_index();
+  IndexMap get_byte_bands() override;
+
+  // --- reading pictures ------------------------------------------------------
+  ImageQ q_from_image(const imaging::Picture& npIm, bool blend = false, int bgValue = 0);
+  ImageQ get_image_q();
+  std::optional<bool> alignment_pattern_damaged(const ImageQ& Q);
+  PicturePtr resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules = {},
+                             std::optional<int> moduleSize = {});
+
+  // --- defects, scan check, pictures -----------------------------------------
+  std::string scan_pil(const PicturePtr& pilIm);
+  void scan_test(const ScanTestOptions& o = {});
+  std::string get_cleaned_dataSymString(const std::string& text);
+  DefectsQ get_defects_q(const DefectsQOptions& o);
+  // The renderer's form: runs the analysis and hands out defQ.
+  std::optional<imaging::Matrix<int>> get_defects_q() override;
+  // Before any analysis the lazy form gives none.
+  std::optional<DefectNumbers> get_defects_number(bool lazy = false);
+  PicturePtr get_image_view(const ImageViewOptions& o = {});
+  PicturePtr get_image_view_quick();
+  PicturePtr get_image_edit(const ImageEditOptions& o = {});
+  PicturePtr get_image_edit_quick();
+  imaging::Matrix<int> get_position_markers();
+  const imaging::Matrix<int>& get_finder_patterns() override;
+  imaging::Matrix<int> get_alignment_patterns() override;
+
+  // --- overlay maximizing ----------------------------------------------------
+  // The final overlay size, or none while another call runs.
+  std::optional<int> maximize_overlay(const MaximizeOptions& o = {});
+
+  // --- forced modules --------------------------------------------------------
+  void force_q_white_clear();
+  void force_q_black_clear();
+  void force_q_clear();
+  void force_q_white_from_overlay();
+  void force_q_black_from_overlay();
+  void force_q_from_overlay();
+  // Picture orientation, 1 on modules the visible overlay covers; none without one.
+  std::optional<imaging::Matrix<int>> get_covered_q();
+
+  // --- mask pattern optimisation ---------------------------------------------
+  std::optional<PatternTrial> opt_pattern(const SymbolString& data, bool maxi = false);
+  std::optional<std::pair<ImageQ, ImageQ>> q_from_overlay_scan();
+  // The (dummyfied) data followed by filler bytes behind the terminator, in
+  // the terminated format's own header: readers never see them.
+  SymbolString filler_variant(const SymbolString& d, const std::string& filler) const;
+
+  // --- state -----------------------------------------------------------------
+  std::shared_ptr<pinmask::PinMask> pinWhite() const { return pinWhite_; }
+  std::shared_ptr<pinmask::PinMask> pinBlack() const { return pinBlack_; }
+
+  std::shared_ptr<symbolcode::SymbolCode> qr;
+  std::optional<int> qrVersion;
+  std::optional<int> qrEcl;
+  const Format* lastFormat = nullptr;
+  std::shared_ptr<coderender::CodeRenderer> renderer;
+  std::optional<int> optPattern;
+  std::optional<int> optPatternPoints;
+  std::optional<int> lastPattern;
+  std::optional<ImageQ> _imageQ;
+  std::string _imageQRenderId;
+  ModuleMatrixPtr Q;
+  std::optional<int> forcePattern;
+  std::vector<int> patternOrder{0, 1, 2, 3, 4, 5, 6, 7};
+  std::optional<bool> maximizeRunning;
+  std::optional<SymbolString> data;
+  std::optional<LengthTriple> _lengthsGetResult;
+  std::optional<std::string> _lengthsGetIds;
+  // Index map caches and their keys.
+  std::optional<IndexMap> bitIndexQ, byteIndexQ, blockIndexQ, byteBandsQ;
+  std::optional<int> bitIndexQrVersion, byteIndexQrVersion, blockIndexQrVersion, blockIndexQrEcl,
+      byteBandsQrVersion;
+  ImageQ P;
+  std::unique_ptr<readback::CodeScanner> zbqr;
+  // Defect figures of the last analysis.
+  std::optional<bool> alignmentDamaged;
+  std::optional<imaging::Matrix<uint8_t>> defectMask, defectByteMask;
+  std::optional<int> defectBytes, maxBlockDefects, correctablePerBlock, ecReserve;
+  // Function-pattern caches and the project version they were made for.
+  std::optional<imaging::Matrix<int>> _lazy_get_position_markers_Q, _lazy_get_finder_patterns_Q,
+      _lazy_get_alignment_patterns_Q;
+  std::optional<int> _positionMarkersVersion, _finderPatternsVersion, _alignmentPatternsVersion;
+  // The trials of the last maximize_overlay run, in order.
+  std::vector<SearchTrial> maximizeTrials;
+  // How many codes the last opt_pattern built.
+  int optPatternTrials = 0;
+
+ private:
+  std::shared_ptr<pinmask::PinMask> pinWhite_, pinBlack_;
+  const SymbolString& data_or_fail() const;
+  bool stale(const imaging::Matrix<int>& m) const;
+  std::optional<int> maximize_run(const MaximizeOptions& o);
+};
+
+// The application's document (version 3, level L, data "~AABC"), made at the
+// first call; appconf::qrI() names the same object from then on.
+CodeDocument& q();
+
+// The layers' blend, as the reading in blend mode uses it.
+void blend_grey_alpha(imaging::Picture& canvas, const imaging::Picture& greyAlpha);
+
+}  // namespace codedoc

@@ -1,0 +1,303 @@
+// Everything the overlay picture drives: forced modules from the overlay,
+// the mask-pattern optimisation against the overlay, and the overlay
+// maximizing.
+#include <iostream>
+#include <stdexcept>
+
+#include "codedoc/document.h"
+#include "tools/errors.h"
+
+namespace codedoc {
+
+namespace {
+
+int prj_int(tools::DotDict& d, const char* key) { return static_cast<int>(d.attr(key).as_int()); }
+
+long long floor_div(long long a, long long b) {
+  long long q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+bool visible_overlay() {
+  return appconf::ws().overlay && appconf::qri().attr("overlaySizeX").as_int() >= 0;
+}
+
+void set_overlay_size(int size) { appconf::qri().set_attr("overlaySizeX", size); }
+
+bool optimised_mask() {
+  const int m = prj_int(appconf::qr(), "maskPattern");
+  return m == appconf::MASK_OPT_A || m == appconf::MASK_OPT_B;
+}
+
+// Sets a flag for the lifetime of the guard, whatever ends it.
+struct RunningFlag {
+  std::optional<bool>& flag;
+  explicit RunningFlag(std::optional<bool>& f) : flag(f) { flag = true; }
+  ~RunningFlag() { flag = false; }
+};
+
+}  // namespace
+
+// --- forced modules ------------------------------------------------------------
+
+void CodeDocument::force_q_white_clear() { pinWhite_->clear(); }
+void CodeDocument::force_q_black_clear() { pinBlack_->clear(); }
+
+void CodeDocument::force_q_clear() {
+  force_q_black_clear();
+  force_q_white_clear();
+}
+
+void CodeDocument::force_q_white_from_overlay() {
+  force_q_black_clear();
+  pinWhite_->set_all(get_covered_q());
+}
+
+void CodeDocument::force_q_black_from_overlay() {
+  force_q_white_clear();
+  pinBlack_->set_all(get_covered_q());
+}
+
+void CodeDocument::force_q_from_overlay() {
+  const tools::Value& t = appconf::qri().attr("typeFq");
+  const bool dark = t.is(tools::Kind::Text) && (t.as_text() == "black" || t.as_text() == "dark");
+  if (dark) force_q_black_from_overlay();
+  else force_q_white_from_overlay();
+}
+
+std::optional<imaging::Matrix<int>> CodeDocument::get_covered_q() {
+  if (!visible_overlay()) return std::nullopt;
+  auto& ol = *appconf::ws().overlay;
+  ol.prepare();
+  if (!ol.npIm) return std::nullopt;
+  const int n = get_edge_length_modules().first;
+  const imaging::Picture& im = *ol.npIm;
+  if (im.height < 4) return imaging::Matrix<int>(n, n, 1);
+  if (im.bands() < 4) throw tools::ValueError("the overlay canvas has no alpha channel");
+  const int s = get_module_size();
+  const int b = s * prj_int(appconf::qr(), "borderOffsetModules");
+  imaging::Matrix<int> cov(n, n, 0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      bool hit = false;
+      for (int y = b + i * s; y < b + (i + 1) * s && y < im.height && !hit; ++y)
+        for (int x = b + j * s; x < b + (j + 1) * s && x < im.width; ++x)
+          if (im.px(x, y)[3] != 0) {
+            hit = true;
+            break;
+          }
+      cov(i, j) = hit ? 1 : 0;
+    }
+  return cov;
+}
+
+// --- mask pattern optimisation -------------------------------------------------
+
+std::optional<std::pair<ImageQ, ImageQ>> CodeDocument::q_from_overlay_scan() {
+  if (!visible_overlay()) return std::nullopt;
+  auto& ol = *appconf::ws().overlay;
+  ol.prepare();
+  if (!ol.npIm) return std::nullopt;
+  if (ol.npIm->height < 4) throw tools::MyException("q_from_overlay_scan: npIm < 4");
+  ImageQ A = q_from_image(*ol.npIm, true, 0);
+  ImageQ B = q_from_image(*ol.npIm, true, 255);
+  return std::pair{std::move(A), std::move(B)};
+}
+
+SymbolString CodeDocument::filler_variant(const SymbolString& d, const std::string& filler) const {
+  SymbolString text = d.copy();
+  const std::string& tseq = fmt.formatTerminated.seq;
+  if (!text.blocks.empty() && text.blocks.back().compare(0, 2, tseq) == 0) text.blocks.back() += filler;
+  else text.blocks.push_back(tseq + filler);
+  return text;
+}
+
+std::optional<PatternTrial> CodeDocument::opt_pattern(const SymbolString& d, bool maxi) {
+  optPatternTrials = 0;
+  const auto& overlay = appconf::ws().overlay;
+  if (!overlay || !overlay->npIm || appconf::qri().attr("overlaySizeX").as_int() < 0) return std::nullopt;
+  auto AB = q_from_overlay_scan();
+  if (!AB) return std::nullopt;
+  const auto& [A, B] = *AB;
+
+  const int v = *qrVersion;
+  int count = 170000 / ((7 * v + 17) * (7 * v + 17));
+  std::string alphabet = filler_alphabet();
+  if (v >= 7) alphabet = alphabet.substr(0, static_cast<size_t>(count));
+  if (count >= 62) count = 62;
+  if (prj_int(appconf::qr(), "maskPattern") == appconf::MASK_OPT_A) count = 1;
+  const LengthTriple lt = *lengths_get();
+  const long long x = floor_div(lt.capacity - lt.used, 8) - 1;
+  if (x <= 1) count = 1;
+  const int limit = max_pattern_points(v);
+
+  std::vector<PatternTrial> results;
+  const std::vector<int> order = patternOrder;
+  for (int i = 0; i < count; ++i) {
+    // Variants are made from the blocks already dummyfied: parsing the text
+    // again would bring the wildcard markers back. The filler is raw bytes
+    // behind the terminator, in the "T" format's own header.
+    SymbolString text = d.copy();
+    if (i > 0)
+      text = filler_variant(d, static_cast<size_t>(i) < alphabet.size()
+                                   ? alphabet.substr(static_cast<size_t>(i), static_cast<size_t>(x))
+                                   : std::string());
+    for (int p : order) {
+      forcePattern = p;
+      install(text);
+      ModuleMatrixPtr q;
+      try {
+        q = qr->make({.forcePattern = p, .generateErrorCorrection = 1});
+      } catch (const ExceptionCodeLengthOverflow&) {
+        if (i == 0) throw;
+        throw tools::MyException("opt_pattern length overflow (count)");
+      }
+      ++optPatternTrials;
+      const int points = qr->optPatternPoints.value_or(0);
+      ImageQ imageQ(q->rows(), q->cols());
+      for (size_t k = 0; k < imageQ.data().size(); ++k)
+        imageQ.data()[k] = q->data()[k] ? A.data()[k] : B.data()[k];
+      DefectsQ dq = get_defects_q({.codeQ = q.get(), .imageQ = &imageQ});
+      if (!dq.defQ) throw tools::MyException("opt_pattern get_defects failed");
+      PatternTrial rec;
+      rec.pattern = p;
+      rec.Q = q;
+      rec.ecReserve = *dq.correctablePerBlock - *dq.maxBlockDefects;
+      rec.points = points;
+      rec.aPP = dq.alignmentDamaged;
+      rec.variant = i;
+      auto take = [&](const PatternTrial& w) {
+        Q = w.Q;
+        optPatternPoints = w.points;
+        optPattern = w.pattern;
+        ecReserve = w.ecReserve;
+        alignmentDamaged = w.aPP;
+      };
+      if (maxi && rec.ecReserve >= 2 && rec.points <= limit) {
+        patternOrder.erase(std::find(patternOrder.begin(), patternOrder.end(), p));
+        patternOrder.insert(patternOrder.begin(), p);
+        take(rec);
+        return rec;
+      }
+      results.push_back(std::move(rec));
+      if (i == count - 1 && p == order.back()) {
+        const PatternTrial& w = results[static_cast<size_t>(choose_pattern_trial(results, limit))];
+        take(w);
+        return w;
+      }
+    }
+  }
+  return std::nullopt;  // not reached: count is at least 1
+}
+
+// --- overlay maximizing ----------------------------------------------------------
+
+std::optional<int> CodeDocument::maximize_overlay(const MaximizeOptions& o) {
+  if (maximizeRunning.value_or(false)) return std::nullopt;
+  RunningFlag running(maximizeRunning);
+  return maximize_run(o);
+}
+
+std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
+  if (!appconf::ws().overlay) throw ExceptionMaximizeNoOverlay();
+  const int base = get_size_pixels().second / 4;
+  const int origSize = static_cast<int>(std::abs(appconf::qri().attr("overlaySizeX").as_int()));
+  maximizeTrials.clear();
+  make_q();
+  const bool followFq = appconf::qri().attr("maximizeFq").truthy();
+  if (followFq) force_q_clear();
+
+  // The code without overlay must read with error correction to spare.
+  set_overlay_size(0);
+  bool plainFails = false;
+  try {
+    scan_test({.last = false, .quick = false, .healAP = false, .maxi = true});
+  } catch (const ScanCheckFailError&) {
+    plainFails = true;
+  } catch (const ScanCheckRecognitionFailError&) {
+    plainFails = true;
+  } catch (const std::exception& e) {
+    set_overlay_size(origSize);
+    throw tools::MyException("Maximize: Exception in initial scan test: " + tools::exc_info(e));
+  }
+  if (!plainFails) {
+    std::optional<DefectNumbers> dn;
+    try {
+      dn = get_defects_number();
+    } catch (...) {
+      set_overlay_size(origSize);
+      throw;
+    }
+    if (dn && dn->alignmentDamaged.value_or(false)) {
+      set_overlay_size(origSize);
+      throw tools::MyException("Maximize initial: AlignmentPatternProblem");
+    }
+    if (!dn || dn->reserve() < 1) plainFails = true;
+  }
+  if (plainFails) {
+    if (o.showFunc) {
+      try {
+        o.showFunc(get_image_view({.last = true, .quick = false}));
+      } catch (const std::exception&) {
+        set_overlay_size(origSize);
+        throw tools::MyException("Maximize: No showFunc. / Plain Code not working.");
+      }
+    }
+    set_overlay_size(origSize);
+    throw ExceptionMaximizePlainCodeNotWorking();
+  }
+
+  SearchHooks h;
+  h.side = [this] { return get_size_pixels().second; };
+  h.set_size = set_overlay_size;
+  h.trial = [this, &o, followFq](int) -> Verdict {
+    try {
+      if (followFq) force_q_from_overlay();
+      scan_test({.last = false, .quick = true, .healAP = o.healAP, .maxi = true});
+      std::optional<int> reserve;
+      std::optional<bool> aPP;
+      if (optimised_mask() && ecReserve) {
+        // The pattern search of this rendering already counted the defects.
+        reserve = ecReserve;
+        aPP = alignmentDamaged;
+      } else if (auto dn = get_defects_number()) {
+        reserve = dn->reserve();
+        aPP = dn->alignmentDamaged;
+      }
+      Verdict v;
+      if (!reserve || *reserve < 1) v = FAIL_RESERVE;
+      if (aPP.value_or(false)) v = FAIL_ALIGNMENT;
+      return v;
+    } catch (const ScanCheckFailError&) {
+      return FAIL_SCAN;
+    } catch (const ScanCheckRecognitionFailError&) {
+      return FAIL_SCAN;
+    } catch (const tools::ValueError&) {
+      return FAIL_INVALID_VALUE;
+    } catch (const std::invalid_argument&) {
+      return FAIL_INVALID_VALUE;
+    } catch (const OverlayTooLargeError&) {
+      return FAIL_OVERLAY_TOO_LARGE;
+    } catch (const ExceptionMultipleCodesFound&) {
+      throw ExceptionMaximizeMultiple();
+    } catch (const std::exception& e) {
+      throw tools::MyException("Maximize overlay: unknown exception while maximizing: " + tools::exc_info(e));
+    }
+  };
+  if (o.showFunc)
+    h.show = [this, &o] {
+      try {
+        o.showFunc(get_image_view({.last = true, .quick = true, .maxi = true}));
+      } catch (const std::exception& e) {
+        std::cerr << "maximize_overlay: showFunc failed: " << tools::exc_info(e) << "\n";
+      }
+    };
+  h.guiUpdate = o.guiUpdateFunc;
+
+  SearchResult r = search_overlay_size(base, origSize, h, &maximizeTrials);
+  if (followFq && r.lastCached) force_q_from_overlay();
+  return static_cast<int>(appconf::qri().attr("overlaySizeX").as_int());
+}
+
+}  // namespace codedoc

@@ -1,0 +1,253 @@
+// Reading modules from pictures, the defect analysis, the scan check, the
+// view and edit pictures and the function-pattern matrices.
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "codedoc/document.h"
+#include "imaging/convert.h"
+#include "rescale/rescale.h"
+#include "symbolcode/constants.h"
+
+namespace codedoc {
+
+namespace {
+
+int prj_int(tools::DotDict& d, const char* key) { return static_cast<int>(d.attr(key).as_int()); }
+
+imaging::Matrix<int> widen(const symbolcode::PatternMap& m) {
+  imaging::Matrix<int> out(m.rows(), m.cols());
+  for (size_t i = 0; i < out.data().size(); ++i) out.data()[i] = m.data()[i];
+  return out;
+}
+
+// A quarter turn clockwise.
+PicturePtr turn_clockwise(const imaging::Picture& src) {
+  imaging::Picture dst(src.mode, src.height, src.width);
+  const int b = src.bands();
+  for (int y = 0; y < src.height; ++y)
+    for (int x = 0; x < src.width; ++x) std::copy_n(src.px(x, y), b, dst.px(src.height - 1 - y, x));
+  return imaging::share(std::move(dst));
+}
+
+}  // namespace
+
+// Composites by alpha in float32, one operation per statement.
+void blend_grey_alpha(imaging::Picture& canvas, const imaging::Picture& ga) {
+  for (int y = 0; y < canvas.height; ++y) {
+    uint8_t* d = canvas.px(0, y);
+    const uint8_t* s = ga.px(0, y);
+    for (int x = 0; x < canvas.width; ++x, s += 2) {
+      const float a = static_cast<float>(s[1]) / 255.0f;
+      const float fg = static_cast<float>(s[0]) * a;
+      const float keep = 1.0f - a;
+      const float bg = static_cast<float>(d[x]) * keep;
+      const float v = fg + bg;
+      d[x] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
+    }
+  }
+}
+
+// --- reading pictures ------------------------------------------------------
+
+ImageQ CodeDocument::q_from_image(const imaging::Picture& npIm, bool blend, int bgValue) {
+  ReadOptions o;
+  o.blend = blend;
+  o.bgValue = bgValue;
+  if (blend) {
+    o.forceQBlack = coderender::read_mask(appconf::qri().attr("forceQBlack"));
+    o.forceQWhite = coderender::read_mask(appconf::qri().attr("forceQWhite"));
+    o.blendFn = blend_grey_alpha;
+  }
+  return codedoc::q_from_image(npIm, read_settings(), o);
+}
+
+ImageQ CodeDocument::get_image_q() {
+  if (!_imageQ || _imageQRenderId != renderer->renderId()) {
+    if (!renderer->npImView) throw tools::MyException("get_image_q: the design has no view picture yet.");
+    ImageQ q = q_from_image(*renderer->npImView);
+    _imageQRenderId = renderer->renderId();
+    _imageQ = std::move(q);
+  }
+  return *_imageQ;
+}
+
+std::optional<bool> CodeDocument::alignment_pattern_damaged(const ImageQ& m) {
+  auto c = get_last_alignment_center();
+  if (!c) return std::nullopt;
+  return alignment_window_damaged(m, c->first, &P);
+}
+
+PicturePtr CodeDocument::resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules,
+                                         std::optional<int> moduleSize) {
+  const int mods = (modules && *modules) ? *modules : get_edge_length_modules().second;
+  const int ms = (moduleSize && *moduleSize) ? *moduleSize : get_module_size();
+  if (ms == 1) return rescale::resize(pilIm, {pilIm->width * 2, pilIm->height * 2}, rescale::NEAREST);
+  PicturePtr im = pilIm;
+  while (im->width / mods > 7) {
+    int f = 2;
+    for (int d : {2, 3, 5, 7})
+      if (im->width % d == 0) {
+        f = d;
+        break;
+      }
+    im = rescale::resize(im, {im->width / f, im->height / f}, rescale::LINEAR);
+  }
+  return im;
+}
+
+// --- scan check --------------------------------------------------------------
+
+std::string CodeDocument::scan_pil(const PicturePtr& pilIm) {
+  if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
+  PicturePtr im = resize_for_scan(pilIm);
+  try {
+    return zbqr->scan_pil(im).data;
+  } catch (const ExceptionMultipleCodesFound&) {
+    return zbqr->scan_pil(turn_clockwise(*im)).data;
+  }
+}
+
+std::string CodeDocument::get_cleaned_dataSymString(const std::string& text) { return clean_data_text(fmt, text); }
+
+void CodeDocument::scan_test(const ScanTestOptions& o) {
+  PicturePtr view = get_image_view({.last = o.last, .quick = o.quick, .maxi = o.maxi});
+  imaging::Picture rgb = imaging::convert(*view, imaging::Mode::RGB);
+  if (o.healAP) renderer->heal_alignment_pattern(rgb);
+  const std::string got = scan_pil(imaging::share(std::move(rgb)));
+  const std::string want = get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
+  if (got != want) throw ScanCheckFailError("Scan check does not match.");
+}
+
+// --- defects -----------------------------------------------------------------
+
+DefectsQ CodeDocument::get_defects_q(const DefectsQOptions& o) {
+  if (!o.imageQ && !renderer->npImView) return {};
+  alignmentDamaged.reset();
+  ImageQ readQ;
+  const ImageQ* imageQ = o.imageQ;
+  if (!imageQ) {
+    readQ = get_image_q();
+    imageQ = &readQ;
+    alignmentDamaged = alignment_pattern_damaged(readQ);
+  }
+  const ModuleMatrix* codeQ = o.codeQ;
+  if (!codeQ) {
+    if (!Q) return {};
+    codeQ = Q.get();
+  }
+  if (codeQ->rows() != imageQ->rows() || codeQ->cols() != imageQ->cols())
+    throw tools::ValueError("code and image matrices differ in size");
+  const imaging::Matrix<uint8_t> defective = defect_matrix(*codeQ, *imageQ);
+  const IndexMap block = get_block_index();
+  const IndexMap byte = get_byte_index();
+
+  // Codewords holding a defect; modules outside every codeword (finder,
+  // timing, format) hold no codeword and count for none.
+  std::set<int> H;
+  for (size_t i = 0; i < defective.data().size(); ++i)
+    if (defective.data()[i] && byte.data()[i] >= 0) H.insert(byte.data()[i]);
+  imaging::Matrix<int> dq(codeQ->rows(), codeQ->cols(), 0);
+  imaging::Matrix<uint8_t> byteMask(codeQ->rows(), codeQ->cols(), 0);
+  std::map<int, std::set<int>> perBlock;
+  for (size_t i = 0; i < dq.data().size(); ++i) {
+    if (H.count(byte.data()[i])) {
+      byteMask.data()[i] = 1;
+      dq.data()[i] = 2;
+      perBlock[block.data()[i]].insert(byte.data()[i]);
+    }
+  }
+  int maxBlock = 0;
+  for (auto& [b, s] : perBlock)
+    if (b >= 0) maxBlock = std::max(maxBlock, static_cast<int>(s.size()));
+  for (size_t i = 0; i < dq.data().size(); ++i)
+    if (defective.data()[i]) dq.data()[i] = 1;
+
+  defectMask = defective;
+  defectByteMask = std::move(byteMask);
+  defQ = dq;
+  defectBytes = static_cast<int>(H.size());
+  maxBlockDefects = maxBlock;
+  const int v = prj_int(appconf::qr(), "version"), l = prj_int(appconf::qr(), "ecl");
+  if (v < 1 || v > 40 || l < 0 || l > 3) throw tools::ValueError("no correction capacity for this version and level");
+  correctablePerBlock = symbolcode::CORRECTABLE_PER_BLOCK[static_cast<size_t>(v - 1)][static_cast<size_t>(l)];
+  ecReserve = *correctablePerBlock - *maxBlockDefects;
+  return {defQ, defectBytes, maxBlockDefects, correctablePerBlock, alignmentDamaged};
+}
+
+std::optional<imaging::Matrix<int>> CodeDocument::get_defects_q() { return get_defects_q(DefectsQOptions{}).defQ; }
+
+std::optional<DefectNumbers> CodeDocument::get_defects_number(bool lazy) {
+  DefectsQ d;
+  if (lazy) d = {defQ, defectBytes, maxBlockDefects, correctablePerBlock, alignmentDamaged};
+  else d = get_defects_q(DefectsQOptions{});
+  if (!d.defQ) return std::nullopt;
+  DefectNumbers n;
+  n.defectModules = static_cast<int>(std::count(d.defQ->data().begin(), d.defQ->data().end(), 1));
+  n.defectBytes = d.defectBytes.value_or(0);
+  n.maxBlockDefects = d.maxBlockDefects.value_or(0);
+  n.correctablePerBlock = d.correctablePerBlock.value_or(0);
+  n.alignmentDamaged = d.alignmentDamaged;
+  return n;
+}
+
+// --- pictures ----------------------------------------------------------------
+
+PicturePtr CodeDocument::get_image_view(const ImageViewOptions& o) {
+  if (!is_size_ok()) throw ExceptionCodeTooLarge("Code is too big (pixels).");
+  if (o.last && renderer->imBPix) return renderer->imBPix;
+  const int mask = prj_int(appconf::qr(), "maskPattern");
+  const bool optimised = mask == appconf::MASK_OPT_A || mask == appconf::MASK_OPT_B;
+  if ((!o.Q && !Q) || o.forceMake || (o.maxi && optimised)) make_q({.maxi = o.maxi});
+  const ModuleMatrix& m = o.Q ? *o.Q : *Q;
+  return renderer->to_rgba_image(m, o.quick);
+}
+
+PicturePtr CodeDocument::get_image_view_quick() { return get_image_view({.quick = true}); }
+
+PicturePtr CodeDocument::get_image_edit(const ImageEditOptions& o) {
+  if (!Q || o.forceMake) make_q();
+  return renderer->to_rgb_image(*Q, false, o.recycle);
+}
+
+PicturePtr CodeDocument::get_image_edit_quick() {
+  if (!Q) return renderer->to_rgb_image(tools::Value());  // fails: no matrix to draw
+  return renderer->to_rgb_image(*Q);
+}
+
+// A cached pattern made for another symbol size (the project's version and
+// the document's may differ for a moment) would be read out of bounds.
+bool CodeDocument::stale(const imaging::Matrix<int>& m) const { return m.rows() != qr->module_count; }
+
+imaging::Matrix<int> CodeDocument::get_position_markers() {
+  const int v = prj_int(appconf::qr(), "version");
+  if (!_lazy_get_position_markers_Q || _positionMarkersVersion != v || stale(*_lazy_get_position_markers_Q)) {
+    _lazy_get_position_markers_Q = widen(qr->get_position_markers());
+    _positionMarkersVersion = v;
+  }
+  return *_lazy_get_position_markers_Q;
+}
+
+const imaging::Matrix<int>& CodeDocument::get_finder_patterns() {
+  const int v = prj_int(appconf::qr(), "version");
+  if (!_lazy_get_finder_patterns_Q || _finderPatternsVersion != v || stale(*_lazy_get_finder_patterns_Q)) {
+    _lazy_get_finder_patterns_Q = widen(qr->get_finder_patterns());
+    _finderPatternsVersion = v;
+  }
+  return *_lazy_get_finder_patterns_Q;
+}
+
+imaging::Matrix<int> CodeDocument::get_alignment_patterns() {
+  const int v = prj_int(appconf::qr(), "version");
+  if (!_lazy_get_alignment_patterns_Q || _alignmentPatternsVersion != v || stale(*_lazy_get_alignment_patterns_Q)) {
+    imaging::Matrix<int> a = widen(qr->get_alignment_patterns());
+    const imaging::Matrix<int> f = get_finder_patterns();
+    for (size_t i = 0; i < a.data().size(); ++i)
+      if (f.data()[i] == 0 || f.data()[i] == 1) a.data()[i] = -1;
+    _lazy_get_alignment_patterns_Q = rotate_matrix(a, 1);
+    _alignmentPatternsVersion = v;
+  }
+  return *_lazy_get_alignment_patterns_Q;
+}
+
+}  // namespace codedoc

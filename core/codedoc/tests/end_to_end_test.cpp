@@ -1,0 +1,275 @@
+// Whole designs through the real encoder, renderer, overlay layer and zbar.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codedoc/document.h"
+#include "tools/errors.h"
+
+namespace {
+
+using namespace codedoc;
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appconf::new_project();
+    appconf::guiMain() = nullptr;
+  }
+  void TearDown() override { appconf::ws().overlay.reset(); }
+  static void design(CodeDocument& d, int v, int ecl, const std::string& text) {
+    appconf::qr().set_attr("version", v);
+    appconf::qr().set_attr("ecl", ecl);
+    d.set_params(v, ecl);
+    appconf::qri().set_attr("dataSymString", text);
+    d.data_set(text);
+  }
+};
+
+const char* const kContents[] = {
+    "Plain text, with some punctuation!",
+    "https://www.example.com/path/page?x=1&y=two",
+    "geo:48.85661,2.35222",
+    "tel:+4930123456789",
+    "SMSTO:+4917012345678:See you at eight",
+    "mailto:someone@example.com?subject=Hello",
+    "BEGIN:VCARD\nVERSION:2.1\nN:Doe;John\nTEL;WORK:+49 30 1234567\nEMAIL:john@example.com\nEND:VCARD",
+    "|AHELLO WORLD $%*+-./:",
+    "|0123456789012345",
+    "Umlaut \xC3\xA4\xC3\xB6\xC3\xBC \xE2\x82\xAC",
+    "N:Doe||T;Jane",          // a literal escape before T is data
+    "visible|Thidden bytes",  // behind the terminator
+    "mixed|A0042|0123|bend",
+};
+
+TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
+  CodeDocument d;
+  appconf::qr().set_attr("maskPattern", appconf::MASK_SETTING_AUTO);
+  int checked = 0;
+  for (const char* text : kContents)
+    for (int ecl : {ErrorCorrectLevel::L, ErrorCorrectLevel::M, ErrorCorrectLevel::Q, ErrorCorrectLevel::H}) {
+      int vmin = 1;
+      for (;; ++vmin) {
+        design(d, vmin, ecl, text);
+        if (d.lengths_get()->characters >= 0) break;
+      }
+      for (int v : {vmin, vmin + 3, vmin + 9}) {
+        SCOPED_TRACE(std::string(text) + " v" + std::to_string(v) + " ecl " + std::to_string(ecl));
+        design(d, v, ecl, text);
+        d.make_q();
+        EXPECT_NO_THROW(d.scan_test({.last = false}));
+        const std::string got = d.scan_pil(d.get_image_view({.last = true}));
+        EXPECT_EQ(got, d.get_cleaned_dataSymString(text));
+        ++checked;
+      }
+    }
+  EXPECT_EQ(checked, 13 * 4 * 3);
+}
+
+TEST_F(EndToEnd, ScanCheckFailsWhenTheProjectTextDiffers) {
+  CodeDocument d;
+  design(d, 3, ErrorCorrectLevel::M, "one text");
+  appconf::qri().set_attr("dataSymString", "another text");
+  EXPECT_THROW(d.scan_test({.last = false}), ScanCheckFailError);
+}
+
+// A round logo of deep blue with a white ring, on transparent ground.
+imaging::PicturePtr logo(int size) {
+  imaging::Picture p(imaging::Mode::RGBA, size, size, 0);
+  const double c = (size - 1) / 2.0, r = size / 2.0;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const double dist = std::hypot(x - c, y - c);
+      if (dist > r) continue;
+      uint8_t* q = p.px(x, y);
+      const bool ring = dist > r * 0.55 && dist < r * 0.7;
+      q[0] = ring ? 255 : 20, q[1] = ring ? 255 : 40, q[2] = ring ? 255 : 140, q[3] = 255;
+    }
+  return imaging::share(std::move(p));
+}
+
+// The sizes the search must try, given the verdicts it met.
+std::vector<int> expected_sizes(int base, const std::vector<SearchTrial>& trials) {
+  std::vector<int> out;
+  double factor = 1, step = 1, low = 0;
+  bool failed = false;
+  std::optional<int> last;
+  for (const auto& t : trials) {
+    const int size = static_cast<int>(base * factor);
+    out.push_back(size);
+    if (t.verdict) {
+      failed = true;
+      step = (factor - low) / 2;
+      factor -= step;
+    } else {
+      low = factor;
+      if (last == size) break;
+      last = size;
+      if (!failed) factor *= 2;
+      else factor += step, step /= 2;
+    }
+  }
+  return out;
+}
+
+TEST_F(EndToEnd, MaximizingFitsTheLargestLogoThatStillScans) {
+  CodeDocument d;
+  design(d, 5, ErrorCorrectLevel::H, "https://www.example.com/maximize");
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(160));
+  appconf::qri().set_attr("overlaySizeX", 197);  // 40 % of the 492-pixel picture
+  int shows = 0, updates = 0;
+  std::optional<int> nested = 1;
+  auto result = d.maximize_overlay({.showFunc = [&](const PicturePtr& p) {
+                                      ASSERT_TRUE(p);
+                                      ++shows;
+                                    },
+                                    .guiUpdateFunc =
+                                        [&] {
+                                          ++updates;
+                                          nested = d.maximize_overlay();  // refused while running
+                                        },
+                                    .healAP = false});
+  ASSERT_TRUE(result);
+  EXPECT_FALSE(nested);
+  EXPECT_EQ(d.maximizeRunning, false);
+  EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), *result);
+  const auto& trials = d.maximizeTrials;
+  ASSERT_FALSE(trials.empty());
+  EXPECT_EQ(trials[0].size, 123);  // a quarter of the 492-pixel side
+  std::vector<int> sizes;
+  for (auto& t : trials) sizes.push_back(t.size);
+  EXPECT_EQ(sizes, expected_sizes(123, trials));
+  EXPECT_EQ(trials.back().size, *result);
+  EXPECT_TRUE(trials.back().cached);
+  int passes = 0;
+  for (auto& t : trials) {
+    passes += (!t.verdict && !t.cached);
+    if (t.verdict) EXPECT_GT(t.size, *result);  // every failing size is larger
+  }
+  EXPECT_EQ(shows, passes);
+  EXPECT_EQ(updates, static_cast<int>(trials.size()) - 1);
+  // The fitted logo is large and still reads with correction to spare.
+  EXPECT_GT(*result, 123);
+  EXPECT_NO_THROW(d.scan_test({.last = false, .quick = true, .maxi = true}));
+  EXPECT_GE(d.ecReserve.value_or(-1), 1);
+  // The forced modules follow the final size.
+  auto cov = d.get_covered_q();
+  ASSERT_TRUE(cov);
+  EXPECT_EQ(d.pinWhite()->count(), std::count(cov->data().begin(), cov->data().end(), 1));
+  EXPECT_EQ(d.pinBlack()->count(), 0);
+}
+
+TEST_F(EndToEnd, MaximizingWithoutOverlayOrWithABrokenPlainCode) {
+  CodeDocument d;
+  design(d, 5, ErrorCorrectLevel::H, "plain");
+  appconf::qri().set_attr("overlaySizeX", -150);
+  EXPECT_THROW(d.maximize_overlay(), ExceptionMaximizeNoOverlay);
+  EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), -150);
+
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
+  // A threshold that reads no module light leaves no correction in reserve.
+  appconf::qri().set_attr("moduleThresholdBiasPercent", 60);
+  int shows = 0;
+  EXPECT_THROW(d.maximize_overlay({.showFunc = [&](const PicturePtr&) { ++shows; }}),
+               ExceptionMaximizePlainCodeNotWorking);
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), 150);  // the magnitude: visible again
+  EXPECT_EQ(d.maximizeRunning, false);
+}
+
+TEST_F(EndToEnd, ForcedModulesFromTheOverlay) {
+  CodeDocument d;
+  design(d, 4, ErrorCorrectLevel::M, "forced");
+  EXPECT_FALSE(d.get_covered_q());
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
+  appconf::qri().set_attr("overlaySizeX", 120);
+  auto cov = d.get_covered_q();
+  ASSERT_TRUE(cov);
+  const int n = 33;
+  EXPECT_EQ(cov->rows(), n);
+  EXPECT_EQ((*cov)(n / 2, n / 2), 1);
+  EXPECT_EQ((*cov)(0, 0), 0);
+  const long covered = std::count(cov->data().begin(), cov->data().end(), 1);
+  // About a 120-pixel disc over 12-pixel modules: 10 modules across.
+  EXPECT_GT(covered, 60);
+  EXPECT_LT(covered, 140);
+
+  d.force_q_from_overlay();  // "light": the white mask
+  EXPECT_EQ(d.pinWhite()->count(), covered);
+  EXPECT_EQ(d.pinBlack()->count(), 0);
+  appconf::qri().set_attr("typeFq", "dark");
+  d.force_q_from_overlay();
+  EXPECT_EQ(d.pinWhite()->count(), 0);
+  EXPECT_EQ(d.pinBlack()->count(), covered);
+  appconf::qri().set_attr("typeFq", "purple");
+  d.force_q_from_overlay();
+  EXPECT_EQ(d.pinWhite()->count(), covered);
+  d.force_q_clear();
+  EXPECT_EQ(d.pinWhite()->count() + d.pinBlack()->count(), 0);
+  appconf::qri().set_attr("overlaySizeX", -120);  // hidden
+  EXPECT_FALSE(d.get_covered_q());
+  d.force_q_black_from_overlay();
+  EXPECT_EQ(d.pinBlack()->count(), 0);
+}
+
+TEST_F(EndToEnd, OptimisedMasksUnderAnOverlay) {
+  CodeDocument d;
+  design(d, 2, ErrorCorrectLevel::H, "|0123|*456");
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
+  appconf::qri().set_attr("overlaySizeX", 60);
+  d.get_covered_q();  // prepares the overlay canvas
+
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_A);
+  d.make_q();
+  EXPECT_EQ(d.optPatternTrials, 8);
+  ASSERT_TRUE(d.optPattern);
+  EXPECT_EQ(d.lastPattern, d.optPattern);
+
+  // Filler variants from the dummyfied blocks: a numeric block with a
+  // wildcard encodes (the marker never reaches the encoder) and reads back
+  // with the dummy digit.
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_B);
+  d.make_q();
+  EXPECT_GT(d.optPatternTrials, 8);
+  EXPECT_EQ(d.scan_pil(d.get_image_view({.Q = d.Q.get()})), "1233456");
+}
+
+// Builds a filler variant of the design's data as the optimisation does and
+// returns what a reader decodes from it.
+std::string decode_variant(CodeDocument& d, const std::string& filler) {
+  SymbolString s = d.data->copy();
+  s.dummyfy();
+  SymbolString v = d.filler_variant(s, filler);
+  d.install(v);
+  ModuleMatrix q = *d.qr->make({.forcePattern = 1});
+  return d.scan_pil(d.get_image_view({.Q = &q}));
+}
+
+TEST_F(EndToEnd, FillerVariantsStayBehindTheTerminator) {
+  CodeDocument d;
+  design(d, 3, ErrorCorrectLevel::L, "|0123|*456");
+  EXPECT_EQ(decode_variant(d, "1234567890abcdef"), "1233456");
+  design(d, 3, ErrorCorrectLevel::L, "text|Tbytes");  // already ends in a terminated block
+  EXPECT_EQ(decode_variant(d, "xyz"), "text");
+  FormatSet tilde("~");
+  CodeDocument t(3, ErrorCorrectLevel::L, &tilde);
+  design(t, 3, ErrorCorrectLevel::L, "a|b~AC");  // '|' is plain data here
+  EXPECT_EQ(t.data->blocks, (std::vector<std::string>{"~ba|b", "~AC"}));
+  EXPECT_EQ(decode_variant(t, "FILLER"), "a|bC");
+}
+
+TEST_F(EndToEnd, FillerUsesTheRunsOwnEscapeSymbol) {
+  FormatSet tilde("~");
+  CodeDocument d(2, ErrorCorrectLevel::L, &tilde);
+  design(d, 2, ErrorCorrectLevel::L, "Hello");
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
+  appconf::qri().set_attr("overlaySizeX", 40);
+  d.get_covered_q();
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_B);
+  d.make_q();
+  EXPECT_GT(d.optPatternTrials, 8);
+  // Whichever filler variant won, the filler lies behind the terminator.
+  EXPECT_EQ(d.scan_pil(d.get_image_view({.Q = d.Q.get()})), "Hello");
+}
+
+}  // namespace
