@@ -69,8 +69,8 @@ void CodeDocument::set_params(int version, int ecl) {
     if (!pinWhite_) {
       pinWhite_ = std::make_shared<pinmask::PinMask>(this, "forceQWhite");
       pinBlack_ = std::make_shared<pinmask::PinMask>(this, "forceQBlack");
-      iForceQWhite = pinWhite_;
-      iForceQBlack = pinBlack_;
+      iForceQWhite = coderender::forced_mask(pinWhite_);
+      iForceQBlack = coderender::forced_mask(pinBlack_);
     }
   }
   // The masks follow the symbol size and a project loaded meanwhile.

@@ -54,7 +54,7 @@ TEST_F(Doc, ConstructionRegistersAndSetParamsRebuildsOnlyOnChange) {
   EXPECT_EQ(d.ids, "None");
   EXPECT_EQ(d.patternOrder, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(d.pinWhite(), white);  // the masks stay
-  EXPECT_EQ(d.iForceQWhite, d.pinWhite());
+  EXPECT_EQ(d.iForceQWhite->mask_ids(), d.pinWhite()->ids);
   EXPECT_THROW(d.set_params(41, 1), tools::Exception);
 }
 
@@ -103,9 +103,11 @@ TEST_F(Doc, LengthsAreMemoisedPerChangeAndWaitForTheWorker) {
 // format that still fit: one more overflows.
 TEST_F(Doc, FreeCharactersMatchWhatStillFits) {
   CodeDocument d(2, ErrorCorrectLevel::M);
-  const std::pair<std::string, char> kinds[] = {{"|0", '7'}, {"|A", 'Z'}, {"|b", 'z'}};
-  for (auto& [head, c] : kinds)
-    for (int len : {0, 1, 5, 11}) {
+  // Existing payloads of whole groups, so that the estimate starts a new group.
+  const std::tuple<std::string, char, std::vector<int>> kinds[] = {
+      {"|0", '7', {0, 3, 6, 12}}, {"|A", 'Z', {0, 2, 4, 10}}, {"|b", 'z', {0, 1, 5, 11}}};
+  for (auto& [head, c, lens] : kinds)
+    for (int len : lens) {
       std::string base = head + std::string(static_cast<size_t>(len), c);
       const int free = d.calc_data_length(SymbolString(d.fmt, base))->characters;
       ASSERT_GT(free, 0) << base;
@@ -180,8 +182,8 @@ TEST_F(Doc, ExpandGrowsMultiWildcardsToFillTheSymbol) {
   // Only single wildcards: unchanged.
   d.data_set("ab|?");
   EXPECT_EQ(d.expanded_data().blocks, d.data->blocks);
-  // Already overflowing with two per wildcard: count 1.
-  d.data_set(std::string(15, 'x') + "|*");
+  // Exactly full with one character per wildcard: unchanged.
+  d.data_set(std::string(16, 'x') + "|*");
   EXPECT_EQ(d.expanded_data().blocks, d.data->blocks);
 }
 
@@ -204,7 +206,9 @@ TEST_F(Doc, IndexMapsAreCachedCopiesAndAgreeWithEachOther) {
   for (int r = 0; r < 21; ++r)
     for (int c = 0; c < 21; ++c) {
       EXPECT_EQ(bands(r, c) == -1, b(r, c) == -1);
-      if (b(r, c) >= 0 && c != 6) EXPECT_EQ(bands(r, c), (c < 6 ? c % 2 == 0 : c % 2 == 1) ? 1 : 0) << r << "," << c;
+      if (b(r, c) >= 0 && c != 6) {
+        EXPECT_EQ(bands(r, c), (c < 6 ? c % 2 == 0 : c % 2 == 1) ? 1 : 0) << r << "," << c;
+      }
     }
   // Every codeword has its eight bits 7..0 once each.
   std::map<int, std::multiset<int>> perWord;

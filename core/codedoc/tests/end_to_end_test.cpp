@@ -144,7 +144,9 @@ TEST_F(EndToEnd, MaximizingFitsTheLargestLogoThatStillScans) {
   int passes = 0;
   for (auto& t : trials) {
     passes += (!t.verdict && !t.cached);
-    if (t.verdict) EXPECT_GT(t.size, *result);  // every failing size is larger
+    if (t.verdict) {
+      EXPECT_GT(t.size, *result);  // every failing size is larger
+    }
   }
   EXPECT_EQ(shows, passes);
   EXPECT_EQ(updates, static_cast<int>(trials.size()) - 1);
@@ -167,8 +169,18 @@ TEST_F(EndToEnd, MaximizingWithoutOverlayOrWithABrokenPlainCode) {
   EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), -150);
 
   appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
-  // A threshold that reads no module light leaves no correction in reserve.
+  // A threshold that reads no module light: the alignment pattern reads damaged.
   appconf::qri().set_attr("moduleThresholdBiasPercent", 60);
+  try {
+    d.maximize_overlay();
+    FAIL();
+  } catch (const tools::MyException& e) {
+    EXPECT_EQ(e.message(), "Maximize initial: AlignmentPatternProblem");
+  }
+  EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), 150);
+  // Version 1 has none: there no correction is left in reserve.
+  design(d, 1, ErrorCorrectLevel::H, "plain");
+  appconf::qri().set_attr("overlaySizeX", -150);
   int shows = 0;
   EXPECT_THROW(d.maximize_overlay({.showFunc = [&](const PicturePtr&) { ++shows; }}),
                ExceptionMaximizePlainCodeNotWorking);

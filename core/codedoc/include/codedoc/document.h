@@ -110,8 +110,8 @@ struct DefectsQOptions {
 };
 
 struct MaximizeOptions {
-  std::function<void(const PicturePtr&)> showFunc;
-  std::function<void()> guiUpdateFunc;
+  std::function<void(const PicturePtr&)> showFunc = nullptr;
+  std::function<void()> guiUpdateFunc = nullptr;
   bool healAP = false;
 };
 
