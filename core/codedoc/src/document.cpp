@@ -22,7 +22,7 @@ int prj_int(tools::DotDict& d, const char* key) { return static_cast<int>(d.attr
 
 }  // namespace
 
-bool is_code_error(const std::exception& e) {
+bool in_code_errors(const std::exception& e) {
   return dynamic_cast<const ExceptionCodeTooLarge*>(&e) || dynamic_cast<const ScanCheckFailError*>(&e) ||
          dynamic_cast<const ScanCheckRecognitionFailError*>(&e) ||
          dynamic_cast<const ExceptionCodeLengthOverflow*>(&e) || dynamic_cast<const ExceptionWrongDataType*>(&e) ||

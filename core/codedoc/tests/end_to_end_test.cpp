@@ -285,3 +285,112 @@ TEST_F(EndToEnd, FillerUsesTheRunsOwnEscapeSymbol) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace codedoc;
+
+class MoreDesign : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appconf::new_project();
+    appconf::guiMain() = nullptr;
+  }
+  void TearDown() override { appconf::ws().overlay.reset(); }
+  static void design(CodeDocument& d, int v, int ecl, const std::string& text) {
+    appconf::qr().set_attr("version", v);
+    appconf::qr().set_attr("ecl", ecl);
+    d.set_params(v, ecl);
+    appconf::qri().set_attr("dataSymString", text);
+    d.data_set(text);
+  }
+  static void with_overlay(CodeDocument& d, int size) {
+    appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
+    appconf::qri().set_attr("overlaySizeX", size);
+    d.get_covered_q();
+  }
+};
+
+TEST_F(MoreDesign, ResizeForScanBringsModulesToAtMostSevenPixels) {
+  CodeDocument d;
+  auto pic = [](int w) { return imaging::share(imaging::Picture(imaging::Mode::RGB, w, w, 255)); };
+  EXPECT_EQ(d.resize_for_scan(pic(540), 45, 12)->width, 270);
+  EXPECT_EQ(d.resize_for_scan(pic(360), 45, 8)->width, 180);
+  auto seven = pic(315);
+  EXPECT_EQ(d.resize_for_scan(seven, 45, 7), seven);  // the very picture
+  EXPECT_EQ(d.resize_for_scan(pic(45), 45, 1)->width, 90);
+  EXPECT_EQ(d.resize_for_scan(pic(407), 37, 11)->width, 203);  // 11 x 37: 407 = 11 x 37, halved anyway
+  // Defaults from the design: version 3 with borders, 12 pixels.
+  EXPECT_EQ(d.resize_for_scan(pic(396))->width, 198);
+}
+
+TEST_F(MoreDesign, ViewPictureRebuildsForMaxiOnlyUnderOptimisedMasks) {
+  CodeDocument d;
+  design(d, 3, ErrorCorrectLevel::M, "maxi");
+  appconf::qr().set_attr("maskPattern", 4);
+  d.get_image_view();
+  std::string ids = d.ids;
+  d.get_image_view({.maxi = true});
+  EXPECT_EQ(d.ids, ids);
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_B);
+  d.get_image_view({.maxi = true});
+  EXPECT_NE(d.ids, ids);
+}
+
+TEST_F(MoreDesign, OptBTriesEveryFillerOnSmallVersionsAndNoneWhenFull) {
+  CodeDocument d;
+  design(d, 1, ErrorCorrectLevel::L, "abc");
+  with_overlay(d, 30);
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_B);
+  d.make_q();
+  EXPECT_EQ(d.optPatternTrials, 62 * 8);
+  // Two whole bytes free at most: the plain data only.
+  design(d, 1, ErrorCorrectLevel::L, std::string(15, 'x'));
+  d.make_q();
+  EXPECT_EQ(d.optPatternTrials, 8);
+  // Version 7: 170000 / 66^2 = 39 variants.
+  design(d, 7, ErrorCorrectLevel::L, "abc");
+  with_overlay(d, 60);
+  d.make_q();
+  EXPECT_EQ(d.optPatternTrials, 39 * 8);
+}
+
+TEST_F(MoreDesign, HurriedModeTakesTheFirstGoodCodeAndTriesItFirstNextTime) {
+  CodeDocument d;
+  design(d, 5, ErrorCorrectLevel::H, "hurry");
+  with_overlay(d, 40);
+  appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_A);
+  auto full = d.opt_pattern(*d.data, false);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(d.optPatternTrials, 8);
+  auto quick = d.opt_pattern(*d.data, true);
+  ASSERT_TRUE(quick);
+  EXPECT_GE(quick->ecReserve, 2);
+  EXPECT_LE(quick->points, max_pattern_points(5));
+  EXPECT_EQ(d.patternOrder[0], quick->pattern);
+  EXPECT_EQ(d.optPattern, quick->pattern);
+  auto again = d.opt_pattern(*d.data, true);
+  EXPECT_EQ(d.optPatternTrials, 1);  // the winner first, taken at once
+  EXPECT_EQ(again->pattern, quick->pattern);
+  // Without an overlay: none, nothing changed.
+  appconf::ws().overlay.reset();
+  auto order = d.patternOrder;
+  EXPECT_FALSE(d.opt_pattern(*d.data, true));
+  EXPECT_EQ(d.patternOrder, order);
+}
+
+TEST_F(MoreDesign, TheUnitDocumentIsTheRegisteredOne) {
+  CodeDocument& a = q();
+  EXPECT_EQ(&a, &q());
+  EXPECT_EQ(appconf::qrI(), &a);
+  EXPECT_EQ(a.data->dataSymString, "~AABC");
+  EXPECT_EQ(a.data->blocks, std::vector<std::string>{"|b~AABC"});
+  EXPECT_EQ(a.qrVersion, 3);
+  EXPECT_EQ(a.qrEcl, ErrorCorrectLevel::L);
+  EXPECT_TRUE(in_code_errors(ExceptionCodeLengthOverflow()));
+  EXPECT_TRUE(in_code_errors(ScanCheckRecognitionFailError()));
+  EXPECT_TRUE(in_code_errors(OverlayTooLargeError()));
+  EXPECT_FALSE(in_code_errors(ExceptionMaximizeShrinking()));
+}
+
+}  // namespace

@@ -49,7 +49,7 @@ using symbolcode::ErrorCorrectLevel;
 // CODE_ERRORS, the errors a failed generation can raise: ExceptionCodeTooLarge,
 // ScanCheckFailError, ScanCheckRecognitionFailError, ExceptionCodeLengthOverflow,
 // ExceptionWrongDataType, OverlayTooLargeError, ExceptionMultipleCodesFound.
-bool is_code_error(const std::exception& e);
+bool in_code_errors(const std::exception& e);
 
 // (characters that still fit in the format of the last block, bits used, bits available).
 struct LengthTriple {
