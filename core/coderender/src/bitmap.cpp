@@ -55,6 +55,7 @@ Picture CodeRenderer::module_bitmap(const Matrix<int>& Qin, const BitmapOptions&
   Picture bm(mode_for_planes(planes), E, E, static_cast<uint8_t>(o.lightValue));
 
   // The dark-module tile: 1 inside the shape, painted black (0).
+  const size_t rowBytes = static_cast<size_t>(s) * planes;
   Matrix<uint8_t> tile(s, s, 1);
   if (o.shapedModules && !o.quick) {
     auto [shrunk, shrank] = shrink_modules(tile);
@@ -64,9 +65,15 @@ Picture CodeRenderer::module_bitmap(const Matrix<int>& Qin, const BitmapOptions&
     tile = std::move(bevelled);
   }
 
+  // The tile as painted: 255 x (1 - v) in every plane.
+  std::vector<uint8_t> painted(static_cast<size_t>(s) * s * planes);
+  for (int y = 0; y < s; ++y)
+    for (int x = 0; x < s; ++x)
+      std::fill_n(painted.data() + (static_cast<size_t>(y) * s + x) * planes, planes,
+                  static_cast<uint8_t>(255 * (1 - tile(y, x))));
+
   const Matrix<int>& finder = qrI->get_finder_patterns();
   const int off = borderOffsetModules * s;
-  const size_t rowBytes = static_cast<size_t>(s) * planes;
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       const int x0 = off + j * s, y0 = off + i * s;
@@ -74,11 +81,8 @@ Picture CodeRenderer::module_bitmap(const Matrix<int>& Qin, const BitmapOptions&
         if (finder(j, n - 1 - i) == 1) {
           for (int y = 0; y < s; ++y) std::fill_n(bm.px(x0, y0 + y), rowBytes, uint8_t{0});
         } else if (Q(i, j) != 0) {
-          for (int y = 0; y < s; ++y) {
-            uint8_t* p = bm.px(x0, y0 + y);
-            for (int x = 0; x < s; ++x, p += planes)
-              std::fill_n(p, planes, static_cast<uint8_t>(255 * (1 - tile(y, x))));
-          }
+          for (int y = 0; y < s; ++y)
+            std::copy_n(painted.data() + static_cast<size_t>(y) * rowBytes, rowBytes, bm.px(x0, y0 + y));
         }
       } else {
         int band = bands(i, j);

@@ -25,6 +25,18 @@ Matrix<uint8_t> framed(const Matrix<uint8_t>& mask, int j) {
   return c;
 }
 
+// Whole-array steps, written so that the compiler vectorises them.
+#define GLY_VECTOR_LOOP __attribute__((optimize("O3")))
+
+GLY_VECTOR_LOOP void mean_with(uint8_t* __restrict pic, const uint8_t* __restrict f, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    pic[i] = static_cast<uint8_t>((static_cast<unsigned>(f[i]) + static_cast<unsigned>(pic[i])) >> 1);
+}
+
+GLY_VECTOR_LOOP void threshold(uint8_t* __restrict v, size_t len, uint8_t t) {
+  for (size_t i = 0; i < len; ++i) v[i] = v[i] >= t ? 255 : 0;
+}
+
 }  // namespace
 
 std::pair<Matrix<uint8_t>, int> CodeRenderer::shrink_modules(std::optional<Matrix<uint8_t>> moduleMask,
@@ -79,7 +91,13 @@ Picture CodeRenderer::round_filter(const Picture& npArr, std::optional<int>, std
   if (fdiv(fs - 3, 2) > m / 2) fs = m + 3;
   Picture out = npArr;
   imaging::window_mean(out.data, out.height, out.width, out.bands(), fs, fs, imaging::EdgeMode::Constant, 255);
-  for (uint8_t& v : out.data) v = v >= threshold ? 255 : 0;
+  if (threshold <= 0) {
+    std::fill(out.data.begin(), out.data.end(), uint8_t{255});
+  } else if (threshold > 255) {
+    std::fill(out.data.begin(), out.data.end(), uint8_t{0});
+  } else {
+    coderender::threshold(out.data.data(), out.data.size(), static_cast<uint8_t>(threshold));
+  }
   return out;
 }
 
@@ -111,8 +129,7 @@ Picture CodeRenderer::anti_alias(Picture npIm) {
   for (int k = 0; k < n; ++k) {
     std::vector<uint8_t> F = npIm.data;
     imaging::window_mean(F, npIm.height, npIm.width, npIm.bands(), 3, 3, imaging::EdgeMode::Reflect);
-    for (size_t i = 0; i < F.size(); ++i)
-      npIm.data[i] = static_cast<uint8_t>((static_cast<unsigned>(F[i]) + npIm.data[i]) / 2);
+    mean_with(npIm.data.data(), F.data(), F.size());
   }
   return npIm;
 }

@@ -34,11 +34,16 @@ TEST(WindowMean, OneAxisWindows) {
   // sample-by-sample reference.
   std::vector<long> line = {10, 200, 30, 40, 255, 0, 7};
   for (EdgeMode e : {EdgeMode::Constant, EdgeMode::Reflect})
-    for (int n : {2, 3, 4, 5, 9, 16}) {
+    for (int n : {2, 3, 4, 5, 9, 16, 33, 40, 300}) {
+      auto want = ref_line(line, n, e, 255);
+      // Down a column, and along a row (small and large windows take
+      // different paths there).
       std::vector<uint8_t> d(line.begin(), line.end());
       window_mean(d, static_cast<int>(d.size()), 1, 1, n, 0, e, 255);
-      auto want = ref_line(line, n, e, 255);
       for (size_t i = 0; i < d.size(); ++i) EXPECT_EQ(d[i], want[i]) << "n=" << n << " i=" << i;
+      std::vector<uint8_t> r(line.begin(), line.end());
+      window_mean(r, 1, static_cast<int>(r.size()), 1, 0, n, e, 255);
+      for (size_t i = 0; i < r.size(); ++i) EXPECT_EQ(r[i], want[i]) << "row n=" << n << " i=" << i;
     }
 }
 
