@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "backdrop/blend.h"
 #include "codedoc/document.h"
 #include "imaging/convert.h"
 #include "rescale/rescale.h"
@@ -32,21 +33,9 @@ PicturePtr turn_clockwise(const imaging::Picture& src) {
 
 }  // namespace
 
-// Composites by alpha in float32, one operation per statement.
-void blend_grey_alpha(imaging::Picture& canvas, const imaging::Picture& ga) {
-  for (int y = 0; y < canvas.height; ++y) {
-    uint8_t* d = canvas.px(0, y);
-    const uint8_t* s = ga.px(0, y);
-    for (int x = 0; x < canvas.width; ++x, s += 2) {
-      const float a = static_cast<float>(s[1]) / 255.0f;
-      const float fg = static_cast<float>(s[0]) * a;
-      const float keep = 1.0f - a;
-      const float bg = static_cast<float>(d[x]) * keep;
-      const float v = fg + bg;
-      d[x] = static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-    }
-  }
-}
+// The picture layers' own blend, so that a reading over a ground sees what
+// the composed picture shows.
+void blend_grey_alpha(imaging::Picture& canvas, const imaging::Picture& ga) { backdrop::blend(canvas, ga); }
 
 // --- reading pictures ------------------------------------------------------
 

@@ -352,4 +352,24 @@ TEST_F(Doc, EditPictureAndViewReuse) {
   EXPECT_THROW(fresh.get_image_edit_quick(), tools::Exception);  // no matrix yet, none made
 }
 
+TEST_F(Doc, BlendReadingSeesTheGroundAndTheStoredForcedModules) {
+  CodeDocument d(1, ErrorCorrectLevel::L);  // 21 modules, 25 with borders
+  imaging::Picture clear(imaging::Mode::RGBA, 25 * 12, 25 * 12, 0);
+  d.pinWhite()->set_module(3, 4, true);   // picture column 3, row 4
+  d.pinBlack()->set_module(20, 0, true);  // top right
+  ImageQ a = d.q_from_image(clear, true, 0), b = d.q_from_image(clear, true, 255);
+  // Picture (row r, column c) is document (c, 20 - r).
+  for (int i = 0; i < 21; ++i)
+    for (int j = 0; j < 21; ++j) {
+      EXPECT_EQ(a(i, j), (i == 3 && j == 16) ? -1 : 1) << i << "," << j;
+      EXPECT_EQ(b(i, j), (i == 20 && j == 20) ? 1 : -1) << i << "," << j;
+    }
+  // An opaque mid-grey picture over either ground reads undecided.
+  imaging::Picture grey(imaging::Mode::RGBA, 25 * 12, 25 * 12, 150);
+  for (size_t k = 3; k < grey.data.size(); k += 4) grey.data[k] = 255;
+  d.force_q_clear();
+  ImageQ g = d.q_from_image(grey, true, 0);
+  EXPECT_TRUE(std::all_of(g.data().begin(), g.data().end(), [](int8_t v) { return v == 0; }));
+}
+
 }  // namespace
