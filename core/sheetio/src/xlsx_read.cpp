@@ -1,0 +1,297 @@
+// .xlsx: the zip container through libgsf, the workbook, shared strings,
+// styles and sheet parts through libxml2.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "gsf_util.h"
+#include "internal.h"
+
+namespace sheetio::detail {
+
+namespace {
+
+struct XmlDocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+using XmlDoc = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+bool is(const xmlNode* n, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+const xmlNode* child(const xmlNode* n, const char* name) {
+  for (const xmlNode* c = n ? n->children : nullptr; c; c = c->next)
+    if (is(c, name)) return c;
+  return nullptr;
+}
+
+// An attribute by its local name, whatever its namespace.
+std::optional<std::string> attr(const xmlNode* n, const char* name) {
+  for (const xmlAttr* a = n->properties; a; a = a->next)
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+      xmlChar* v = xmlNodeListGetString(n->doc, a->children, 1);
+      std::string s = v ? reinterpret_cast<const char*>(v) : "";
+      xmlFree(v);
+      return s;
+    }
+  return std::nullopt;
+}
+
+std::string content(const xmlNode* n) {
+  xmlChar* v = xmlNodeGetContent(n);
+  std::string s = v ? reinterpret_cast<const char*>(v) : "";
+  xmlFree(v);
+  return s;
+}
+
+// The text of a shared or inline string: every <t>, phonetic runs left out.
+void collect_text(const xmlNode* n, std::string& out) {
+  for (const xmlNode* c = n->children; c; c = c->next) {
+    if (is(c, "t")) out += content(c);
+    else if (is(c, "rPh")) continue;
+    else if (c->type == XML_ELEMENT_NODE) collect_text(c, out);
+  }
+}
+
+class Package {
+ public:
+  Package(const std::string& bytes, const std::string& path) : path_(path) {
+    ensure_gsf();
+    in_ = memory_input(bytes);
+    GError* err = nullptr;
+    LogCapture log;
+    zip_.reset(gsf_infile_zip_new(in_.get(), &err));
+    if (!zip_) throw WorkbookError("Unsupported format, or corrupt file: " + take_error(err, "no zip file") + ": " + path);
+  }
+
+  // A part by its path inside the package; nullopt when there is none.
+  std::optional<std::string> part(const std::string& name) {
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+      size_t slash = name.find('/', start);
+      std::string p = name.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+      if (!p.empty()) parts.push_back(p);
+      if (slash == std::string::npos) break;
+      start = slash + 1;
+    }
+    if (parts.empty()) return std::nullopt;
+    std::vector<const char*> names;
+    for (auto& p : parts) names.push_back(p.c_str());
+    names.push_back(nullptr);
+    LogCapture log;
+    GPtr<GsfInput> in(gsf_infile_child_by_aname(zip_.get(), names.data()));
+    if (!in) {
+      if (!log.messages.empty()) throw WorkbookError("Damaged workbook: part " + name + log.detail());
+      return std::nullopt;
+    }
+    try {
+      return read_all(in.get(), name);
+    } catch (const WorkbookError& e) {
+      throw WorkbookError(e.message() + log.detail());
+    }
+  }
+
+  XmlDoc xml(const std::string& name, bool required) {
+    auto bytes = part(name);
+    if (!bytes) {
+      if (required) throw WorkbookError("Damaged workbook: part " + name + " missing in " + path_);
+      return nullptr;
+    }
+    // No network, no entity expansion, no DTD loading.
+    xmlDoc* d = xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), name.c_str(), nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!d) throw WorkbookError("Damaged workbook: part " + name + " is no XML in " + path_);
+    return XmlDoc(d);
+  }
+
+ private:
+  std::string path_;
+  GPtr<GsfInput> in_;
+  GPtr<GsfInfile> zip_;
+};
+
+// A relationship target relative to the folder of the part that names it.
+std::string resolve(const std::string& base, const std::string& target) {
+  std::string p = target.rfind('/', 0) == 0 ? target.substr(1) : base + target;
+  std::vector<std::string> out;
+  for (size_t start = 0;;) {
+    size_t slash = p.find('/', start);
+    std::string seg = p.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (seg == "..") {
+      if (!out.empty()) out.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      out.push_back(seg);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::string r;
+  for (auto& s : out) r += (r.empty() ? "" : "/") + s;
+  return r;
+}
+
+std::map<std::string, std::pair<std::string, std::string>> relationships(Package& pkg, const std::string& relsPath,
+                                                                         const std::string& base) {
+  std::map<std::string, std::pair<std::string, std::string>> rels;  // id → (type, part)
+  XmlDoc d = pkg.xml(relsPath, false);
+  if (!d) return rels;
+  for (const xmlNode* r = xmlDocGetRootElement(d.get())->children; r; r = r->next)
+    if (is(r, "Relationship")) {
+      auto id = attr(r, "Id"), target = attr(r, "Target");
+      if (id && target && attr(r, "TargetMode").value_or("") != "External")
+        rels[*id] = {attr(r, "Type").value_or(""), resolve(base, *target)};
+    }
+  return rels;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
+}
+
+// "AB12" → (row 11, column 27); false when it is no cell reference.
+bool parse_ref(const std::string& ref, int& row, int& col) {
+  size_t i = 0;
+  long c = 0, r = 0;
+  while (i < ref.size() && ((ref[i] >= 'A' && ref[i] <= 'Z') || (ref[i] >= 'a' && ref[i] <= 'z'))) {
+    c = c * 26 + ((ref[i] & ~0x20) - 'A' + 1);
+    if (c > (1 << 14)) return false;
+    ++i;
+  }
+  if (i == 0 || i == ref.size()) return false;
+  for (; i < ref.size(); ++i) {
+    if (ref[i] < '0' || ref[i] > '9') return false;
+    r = r * 10 + (ref[i] - '0');
+    if (r > (1 << 20)) return false;
+  }
+  if (r < 1) return false;
+  row = static_cast<int>(r - 1);
+  col = static_cast<int>(c - 1);
+  return true;
+}
+
+bool parse_number(const std::string& s, double& v) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  while (b < e && (*b == ' ' || *b == '\t' || *b == '\n' || *b == '\r')) ++b;
+  while (e > b && (e[-1] == ' ' || e[-1] == '\t' || e[-1] == '\n' || e[-1] == '\r')) --e;
+  if (b < e && *b == '+') ++b;
+  auto res = std::from_chars(b, e, v);
+  return res.ec == std::errc() && res.ptr == e && b != e;
+}
+
+}  // namespace
+
+Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
+  Package pkg(bytes, path);
+
+  std::string workbookPart = "xl/workbook.xml";
+  for (auto& [id, rel] : relationships(pkg, "_rels/.rels", "")) {
+    (void)id;
+    if (ends_with(rel.first, "/officeDocument")) workbookPart = rel.second;
+  }
+  const std::string base = workbookPart.substr(0, workbookPart.rfind('/') + 1);
+  const std::string relsPath = base + "_rels/" + workbookPart.substr(base.size()) + ".rels";
+  auto rels = relationships(pkg, relsPath, base);
+
+  std::vector<std::string> sst;
+  std::vector<int> xfFormat;
+  std::map<int, std::string> formats;
+  std::string sstPart = base + "sharedStrings.xml", stylesPart = base + "styles.xml";
+  for (auto& [id, rel] : rels) {
+    (void)id;
+    if (ends_with(rel.first, "/sharedStrings")) sstPart = rel.second;
+    if (ends_with(rel.first, "/styles")) stylesPart = rel.second;
+  }
+  if (XmlDoc d = pkg.xml(sstPart, false))
+    for (const xmlNode* si = xmlDocGetRootElement(d.get())->children; si; si = si->next)
+      if (is(si, "si")) {
+        std::string s;
+        collect_text(si, s);
+        sst.push_back(std::move(s));
+      }
+  if (XmlDoc d = pkg.xml(stylesPart, false)) {
+    const xmlNode* root = xmlDocGetRootElement(d.get());
+    for (const xmlNode* f = child(child(root, "numFmts"), "numFmt"); f; f = f->next)
+      if (is(f, "numFmt")) {
+        auto id = attr(f, "numFmtId");
+        if (id) formats[std::atoi(id->c_str())] = attr(f, "formatCode").value_or("");
+      }
+    for (const xmlNode* x = child(child(root, "cellXfs"), "xf"); x; x = x->next)
+      if (is(x, "xf")) xfFormat.push_back(std::atoi(attr(x, "numFmtId").value_or("0").c_str()));
+  }
+  auto is_date_style = [&](int s) {
+    if (s < 0 || static_cast<size_t>(s) >= xfFormat.size()) return false;
+    auto it = formats.find(xfFormat[static_cast<size_t>(s)]);
+    return it != formats.end() ? is_date_format(it->second) : is_builtin_date_format(xfFormat[static_cast<size_t>(s)]);
+  };
+
+  Workbook wb;
+  XmlDoc book = pkg.xml(workbookPart, true);
+  const xmlNode* sheets = child(xmlDocGetRootElement(book.get()), "sheets");
+  for (const xmlNode* sh = sheets ? sheets->children : nullptr; sh; sh = sh->next) {
+    if (!is(sh, "sheet")) continue;
+    auto rid = attr(sh, "id");
+    auto it = rid ? rels.find(*rid) : rels.end();
+    if (it == rels.end()) throw WorkbookError("Damaged workbook: a sheet without its part in " + path);
+    if (!ends_with(it->second.first, "/worksheet")) continue;  // chart sheets and the like
+    Sheet sheet;
+    sheet.name = attr(sh, "name").value_or("");
+    XmlDoc d = pkg.xml(it->second.second, true);
+    const xmlNode* data = child(xmlDocGetRootElement(d.get()), "sheetData");
+    int rowIndex = -1;
+    for (const xmlNode* row = data ? data->children : nullptr; row; row = row->next) {
+      if (!is(row, "row")) continue;
+      auto rAttr = attr(row, "r");
+      rowIndex = rAttr ? std::atoi(rAttr->c_str()) - 1 : rowIndex + 1;
+      int colIndex = -1;
+      for (const xmlNode* c = row->children; c; c = c->next) {
+        if (!is(c, "c")) continue;
+        int r = rowIndex, col = colIndex + 1;
+        if (auto ref = attr(c, "r")) {
+          if (!parse_ref(*ref, r, col)) throw WorkbookError("Damaged workbook: bad cell reference " + *ref);
+        }
+        colIndex = col;
+        const std::string t = attr(c, "t").value_or("n");
+        const xmlNode* v = child(c, "v");
+        Cell cell;
+        if (t == "inlineStr") {
+          if (const xmlNode* is_ = child(c, "is")) {
+            cell.type = CellType::Text;
+            collect_text(is_, cell.text);
+          }
+        } else if (v) {
+          const std::string val = content(v);
+          if (t == "s") {
+            size_t i = static_cast<size_t>(std::strtoul(val.c_str(), nullptr, 10));
+            if (i >= sst.size()) throw WorkbookError("Damaged workbook: shared text index out of range");
+            cell.type = CellType::Text;
+            cell.text = sst[i];
+          } else if (t == "str" || t == "d") {
+            cell.type = CellType::Text;
+            cell.text = val;
+          } else if (t == "b") {
+            cell.type = CellType::Bool;
+            cell.number = val == "1" || val == "true" ? 1 : 0;
+          } else if (t == "e") {
+            cell.type = CellType::Error;
+            cell.text = val;
+          } else {
+            if (!parse_number(val, cell.number)) throw WorkbookError("Damaged workbook: bad number " + val);
+            cell.type = is_date_style(std::atoi(attr(c, "s").value_or("0").c_str())) ? CellType::Date : CellType::Number;
+          }
+        }
+        sheet.set(r, col, std::move(cell));
+      }
+    }
+    wb.sheets.push_back(std::move(sheet));
+  }
+  return wb;
+}
+
+}  // namespace sheetio::detail

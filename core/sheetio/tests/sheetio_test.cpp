@@ -1,0 +1,250 @@
+#include "sheetio/sheetio.h"
+
+#include <freexl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tools/files.h"
+
+using namespace sheetio;
+
+namespace sheetio {
+void PrintTo(const Cell& c, std::ostream* os) {
+  *os << "Cell(" << static_cast<int>(c.type) << ", \"" << c.text << "\", " << c.number << ")";
+}
+}  // namespace sheetio
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string data(const char* n) { return std::string(GLY_TEST_DIR) + "/tests/data/" + n; }
+
+Cell text(const std::string& s) { return Cell{CellType::Text, s, 0}; }
+Cell num(double v, CellType t = CellType::Number) { return Cell{t, "", v}; }
+
+class TempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("gly_sheetio_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string file(const std::string& n) const { return (dir / n).string(); }
+  fs::path dir;
+};
+
+// The first sheet as FreeXL reads it: texts, numbers as text, formulas empty.
+std::vector<std::vector<std::string>> freexl_cells(const std::string& path) {
+  const void* h = nullptr;
+  std::vector<std::vector<std::string>> out;
+  EXPECT_EQ(freexl_open(path.c_str(), &h), FREEXL_OK) << path;
+  if (!h) return out;
+  EXPECT_EQ(freexl_select_active_worksheet(h, 0), FREEXL_OK);
+  unsigned int rows = 0;
+  unsigned short cols = 0;
+  EXPECT_EQ(freexl_worksheet_dimensions(h, &rows, &cols), FREEXL_OK);
+  for (unsigned r = 0; r < rows; ++r) {
+    out.emplace_back();
+    for (unsigned short c = 0; c < cols; ++c) {
+      FreeXL_CellValue v;
+      EXPECT_EQ(freexl_get_cell_value(h, r, c, &v), FREEXL_OK);
+      if (v.type == FREEXL_CELL_TEXT || v.type == FREEXL_CELL_SST_TEXT) out.back().push_back(v.value.text_value);
+      else if (v.type == FREEXL_CELL_NULL) out.back().push_back("<null>");
+      else out.back().push_back("<other>");
+    }
+  }
+  freexl_close(h);
+  return out;
+}
+
+}  // namespace
+
+TEST(XlsReader, CellsOfAFileWrittenElsewhere) {
+  Workbook wb = read_workbook(data("sample.xls"));
+  ASSERT_EQ(wb.sheets.size(), 2u);
+  const Sheet& s = wb.sheets[0];
+  EXPECT_EQ(s.name, "Data");
+  EXPECT_EQ(s.nrows(), 310);
+  EXPECT_EQ(s.ncols(), 6);
+  EXPECT_EQ(s.cell(0, 0), text("filename"));
+  EXPECT_EQ(s.cell(0, 5), text("Joined"));
+  EXPECT_EQ(s.cell(1, 1), text("http://example.com/a"));
+  EXPECT_EQ(s.cell(1, 2), text("Jürgen Müller"));
+  EXPECT_EQ(s.cell(1, 3), num(5));
+  EXPECT_EQ(s.cell(1, 4), num(42795, CellType::Date));  // 2017-03-01
+  EXPECT_EQ(s.cell(1, 5).type, CellType::Text);         // a formula: the cached result as stored
+  for (int c = 0; c < 6; ++c) EXPECT_EQ(s.cell(2, c).type, CellType::Empty);
+  EXPECT_EQ(s.cell(3, 1), text("text with ; and 東京"));
+  EXPECT_EQ(s.cell(3, 2), num(-3));
+  EXPECT_EQ(s.cell(3, 3), num(5.5));  // a money format is no date
+  EXPECT_EQ(s.cell(3, 4), num(42795.5, CellType::Date));
+  EXPECT_EQ(s.cell(3, 5), num(1, CellType::Bool));
+  EXPECT_EQ(s.cell(4, 3), num(123456789));
+  EXPECT_EQ(s.cell(4, 4), num(0.1));
+  EXPECT_EQ(s.cell(99, 99).type, CellType::Empty);
+  EXPECT_EQ(s.cell(-1, 0).type, CellType::Empty);
+  // Shared texts spread over CONTINUE records, one- and two-byte characters mixed.
+  for (int i = 0; i < 300; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "row%04d-", i);
+    std::string want = name;
+    for (int k = 0; k < i % 7; ++k) want += "ä";
+    want += std::string(static_cast<size_t>(i % 13), 'x');
+    ASSERT_EQ(s.cell(10 + i, 0), text(want)) << i;
+    std::string euro = "long ";
+    for (int k = 0; k < 30; ++k) euro += "€";
+    ASSERT_EQ(s.cell(10 + i, 1), text(euro + std::to_string(i))) << i;
+  }
+  EXPECT_EQ(wb.sheets[1].name, "Second");
+  EXPECT_EQ(wb.sheets[1].cell(1, 0), text("sheet2"));
+}
+
+TEST(XlsxReader, SharedInlineRichAndDateCells) {
+  Workbook wb = read_workbook(data("sample.xlsx"));
+  ASSERT_EQ(wb.sheets.size(), 2u);
+  const Sheet& s = wb.sheets[0];
+  EXPECT_EQ(s.name, "First");
+  EXPECT_EQ(s.nrows(), 5);
+  EXPECT_EQ(s.ncols(), 5);
+  EXPECT_EQ(s.cell(0, 1), text("eMail"));
+  EXPECT_EQ(s.cell(1, 0), text("ann~example.com"));  // a formula's cached text
+  EXPECT_EQ(s.cell(1, 2), num(5));
+  EXPECT_EQ(s.cell(1, 3), num(42795, CellType::Date));
+  EXPECT_EQ(s.cell(1, 4), num(1, CellType::Bool));
+  EXPECT_EQ(s.cell(2, 0).type, CellType::Empty);
+  EXPECT_EQ(s.cell(3, 0), text("inline & text"));
+  EXPECT_EQ(s.cell(3, 1), text("rich text  ä"));
+  EXPECT_EQ(s.cell(3, 3), num(5.5));  // "0.00"d"": the d is quoted
+  EXPECT_EQ(s.cell(3, 4), (Cell{CellType::Error, "#DIV/0!", 0}));
+  EXPECT_EQ(s.cell(4, 2), num(1.5e20));
+  EXPECT_EQ(s.cell(4, 3), num(42795.5, CellType::Date));
+  // Cells without references follow each other.
+  EXPECT_EQ(wb.sheets[1].cell(0, 0), text("x"));
+  EXPECT_EQ(wb.sheets[1].cell(0, 1), num(2));
+}
+
+TEST(Formats, DateDetection) {
+  for (const char* d : {"YYYY-MM-DD", "dd.mm.yyyy hh:mm", "[h]:mm", "mm:ss", "[$-407]d. mmmm yyyy", "[Red]d/m/y"})
+    EXPECT_TRUE(is_date_format(d)) << d;
+  for (const char* n : {"General", "0.00", "#,##0.00 \"days\"", "0.00\"d\"", "0%", "\\d0", "[Red]0.0", "@", ""})
+    EXPECT_FALSE(is_date_format(n)) << n;
+  EXPECT_TRUE(is_builtin_date_format(14));
+  EXPECT_TRUE(is_builtin_date_format(22));
+  EXPECT_FALSE(is_builtin_date_format(2));
+}
+
+TEST_F(TempDir, Failures) {
+  try {
+    read_workbook(file("missing.xls"));
+    ADD_FAILURE();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+  tools::write_file_atomic(file("t.xls"), "name,mail\nann,a@b.de\n");
+  EXPECT_THROW(read_workbook(file("t.xls")), WorkbookError);
+  // Damaged files of both kinds fail with an error, not a crash.
+  const std::string xls = tools::read_file(data("sample.xls"));
+  for (size_t cut : {size_t(600), size_t(5000), xls.size() / 2}) {
+    tools::write_file_atomic(file("cut.xls"), xls.substr(0, cut));
+    EXPECT_THROW(read_workbook(file("cut.xls")), WorkbookError) << cut;
+  }
+  const std::string xlsx = tools::read_file(data("sample.xlsx"));
+  tools::write_file_atomic(file("cut.xlsx"), xlsx.substr(0, xlsx.size() / 2));
+  EXPECT_THROW(read_workbook(file("cut.xlsx")), WorkbookError);
+  // A workbook stream of random records.
+  TemplateBook b;
+  b.write_header({"a"});
+  b.save(file("ok.xls"));
+  std::string good = tools::read_file(file("ok.xls"));
+  for (size_t i = 0; i < good.size(); i += 97) {
+    std::string bad = good;
+    bad[i] = static_cast<char>(bad[i] ^ 0x5A);
+    tools::write_file_atomic(file("flip.xls"), bad);
+    try {
+      read_workbook(file("flip.xls"));
+    } catch (const WorkbookError&) {
+    }
+  }
+}
+
+TEST_F(TempDir, TemplateReadBackByOurReaderAndFreeXL) {
+  const std::vector<std::string> header = {"filename", "eMail", "firstName", "prefix", "suffix", "lastName", "jobTitle", "telWork"};
+  TemplateBook b = new_book();
+  b.write_header(header);
+  b.write_rows({{"=SUBSTITUTE(B2; \"@\"; \"~\")", "someone@example.com", "", "", "", "", "", "'+15555550123"},
+                {"=SUBSTITUTE(B3; \"http://example.com/\"; \"\")", "http://example.com/example"},
+                {"=B4&\"-\"&SUBSTITUTE(B4;\"a\";\"o\";2)", "banana ÄÖ 東京"},
+                {"=NOSUCH(B5)", "=B5", "=\"unterminated"}});
+  const std::string f = file("template.xls");
+  b.save(f);
+
+  Workbook wb = read_workbook(f);
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  const Sheet& s = wb.sheets[0];
+  EXPECT_EQ(s.nrows(), 5);
+  EXPECT_EQ(s.ncols(), 8);
+  for (size_t c = 0; c < header.size(); ++c) EXPECT_EQ(s.cell(0, static_cast<int>(c)), text(header[c]));
+  EXPECT_EQ(s.cell(1, 0), text("someone~example.com"));
+  EXPECT_EQ(s.cell(1, 2).type, CellType::Empty);  // an empty text is a blank cell
+  EXPECT_EQ(s.cell(1, 7), text("'+15555550123"));
+  EXPECT_EQ(s.cell(2, 0), text("example"));
+  EXPECT_EQ(s.cell(3, 0), text("banana ÄÖ 東京-banona ÄÖ 東京"));
+  EXPECT_EQ(s.cell(4, 0), text("=NOSUCH(B5)"));  // no formula we know: kept as text
+  EXPECT_EQ(s.cell(4, 1).type, CellType::Text);  // "=B5" names itself: stored as a formula computing nothing
+  EXPECT_EQ(s.cell(4, 2), text("=\"unterminated"));
+
+  // FreeXL reads the same cells; it gives formula cells no value.
+  auto x = freexl_cells(f);
+  ASSERT_EQ(x.size(), 5u);
+  ASSERT_EQ(x[0].size(), 8u);
+  for (size_t c = 0; c < header.size(); ++c) EXPECT_EQ(x[0][c], header[c]);
+  EXPECT_EQ(x[1][0], "<null>");
+  EXPECT_EQ(x[1][1], "someone@example.com");
+  EXPECT_EQ(x[1][7], "'+15555550123");
+  EXPECT_EQ(x[2][1], "http://example.com/example");
+  EXPECT_EQ(x[3][1], "banana ÄÖ 東京");
+  EXPECT_EQ(x[4][0], "=NOSUCH(B5)");
+  EXPECT_EQ(x[4][3], "<null>");
+}
+
+TEST_F(TempDir, TemplateWithLongTexts) {
+  // Texts longer than one record: the shared texts and a formula's result continue.
+  std::string wide, narrow(9000, 'n');
+  for (int i = 0; i < 5000; ++i) wide += "€";
+  TemplateBook b;
+  b.write_header({"filename", "qrdata"});
+  std::vector<std::vector<std::string>> rows;
+  rows.push_back({"=SUBSTITUTE(B2; \"€\"; \"e\")", wide + "@"});
+  for (int i = 0; i < 400; ++i) rows.push_back({"name" + std::to_string(i), narrow.substr(0, static_cast<size_t>(i * 20 + 1))});
+  b.write_rows(rows);
+  b.save(file("long.xls"));
+  const Sheet s = read_workbook(file("long.xls")).sheets.at(0);
+  EXPECT_EQ(s.cell(1, 0), text(std::string(5000, 'e') + "@"));
+  EXPECT_EQ(s.cell(1, 1), text(wide + "@"));
+  for (int i = 0; i < 400; ++i) ASSERT_EQ(s.cell(2 + i, 1), text(narrow.substr(0, static_cast<size_t>(i * 20 + 1)))) << i;
+  auto x = freexl_cells(file("long.xls"));
+  ASSERT_EQ(x.size(), 402u);
+  EXPECT_EQ(x[1][1], wide + "@");
+  EXPECT_EQ(x[401][1], narrow.substr(0, 399 * 20 + 1));
+}
+
+TEST_F(TempDir, TemplateSaveFailure) {
+  TemplateBook b;
+  b.write_header({"a"});
+  try {
+    b.save(file("no/such/dir/t.xls"));
+    ADD_FAILURE();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+  // An existing file stays when the new one can't be written.
+  tools::write_file_atomic(file("keep.xls"), "old");
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  if (::access(dir.c_str(), W_OK) != 0) {  // not when running as root
+    EXPECT_THROW(b.save(file("keep.xls")), tools::IOError);
+    EXPECT_EQ(tools::read_file(file("keep.xls")), "old");
+  }
+  fs::permissions(dir, fs::perms::owner_all);
+}
