@@ -1,0 +1,152 @@
+#include "dialogbase/dialogbase.h"
+
+#include <cstdio>
+
+namespace dialogbase {
+
+SimpleDialog::SimpleDialog(tk::Widget& master, SimpleDialogArgs a) {
+  tk::Options top;
+  if (!a.class_.empty()) top.emplace_back("class", a.class_);
+  root = tk::make<tk::Toplevel>(master, top);
+  try {
+    build(master, std::move(a));
+  } catch (...) {
+    root->destroy();  // no half-built window, no callback into this object
+    throw;
+  }
+}
+
+void SimpleDialog::build(tk::Widget& master, SimpleDialogArgs a) {
+  if (!a.title.empty()) {
+    root->title(a.title);
+    root->iconname(a.title);
+  }
+  message = tk::make<tk::Message>(root, tk::Options{{"text", a.text}, {"aspect", a.aspect}, {"anchor", "w"}});
+  message->pack({{"expand", 1}, {"fill", "both"}, {"padx", 10}, {"pady", 10}, {"anchor", "w"}});
+  frame = tk::make<widgetkit::Frame>(root);
+  frame->pack();
+  copyButton = a.copyButton;
+  textBlock = a.textBlock;
+  if (!textBlock.empty()) {
+    font = std::make_shared<tk::Font>(tk::Options{{"size", 7}});
+    w = tk::make<widgetkit::Text>(
+        frame, tk::Options{{"padx", 15}, {"pady", 15}, {"font", font->name()}, {"height", 30}, {"width", 120}});
+    w->insert("1.0", textBlock);
+    w->pack();
+    w->configure({{"bg", master.cget("bg")}, {"relief", "flat"}});
+    w->configure({{"state", "disabled"}});
+  }
+  num = a.default_;
+  cancel = a.cancel;
+  default_ = a.default_;
+  root->bind("<Return>", [this](const tk::Event& e) {
+    return_event(e);
+    return tk::Result::Continue;
+  });
+  for (size_t i = 0; i < a.buttons.size(); ++i) {
+    int n = static_cast<int>(i);
+    std::string cmd = root->command([this, n](const tk::Words&) { done(n); });
+    tk::Options bo{{"text", a.buttons[i]}, {"command", cmd}};
+    if (default_ && *default_ == n) bo.emplace_back("default", "active");
+    auto b = tk::make<widgetkit::Button>(frame, bo);
+    b->pack({{"side", "left"}, {"fill", "both"}, {"expand", 1}, {"padx", 14}, {"pady", 14}});
+    buttons.push_back(b);
+  }
+  root->protocol("WM_DELETE_WINDOW", [this] { wm_delete_window(); });
+  place_over_master(master);
+}
+
+SimpleDialog::~SimpleDialog() {
+  // The window's callbacks point at this object: the window goes with it.
+  if (root && root->alive()) {
+    try {
+      root->destroy();
+    } catch (...) {
+    }
+  }
+}
+
+void SimpleDialog::place_over_master(tk::Widget& master, double relx, double rely) {
+  root->withdraw();
+  tk::callv({"wm", "transient", root->path(), master.winfo_toplevel()});
+  tk::update_idletasks();
+  double ref_x = 0, ref_y = 0, ref_w, ref_h;
+  const double screen_w = master.winfo_screenwidth(), screen_h = master.winfo_screenheight();
+  if (master.winfo_ismapped()) {
+    ref_w = master.winfo_width();
+    ref_h = master.winfo_height();
+    ref_x = master.winfo_rootx();
+    ref_y = master.winfo_rooty();
+  } else {
+    ref_w = screen_w;
+    ref_h = screen_h;
+  }
+  const double W = root->winfo_reqwidth(), H = root->winfo_reqheight();
+  double x = ref_x + (ref_w - W) * relx;
+  double y = ref_y + (ref_h - H) * rely;
+  if (x + W > screen_w)
+    x = screen_w - W;
+  else if (x < 0)
+    x = 0;
+  if (y + H > screen_h)
+    y = screen_h - H;
+  else if (y < 0)
+    y = 0;
+  char geometry[64];
+  std::snprintf(geometry, sizeof geometry, "+%d+%d", static_cast<int>(x), static_cast<int>(y));
+  root->geometry(geometry);
+  root->deiconify();
+}
+
+std::optional<int> SimpleDialog::go() {
+  root->wait_visibility();
+  root->grab_set();
+  // The nested loop ends with done(), or when something else destroyed the
+  // window (then nothing is left to wait for).
+  while (!finished_ && root->alive()) tk::do_one_event(true);
+  if (root->alive()) root->destroy();
+  return num;
+}
+
+void SimpleDialog::done(int n) {
+  num = n;
+  if (copyButton && !textBlock.empty() && n == *copyButton) {
+    tk::clipboard_clear();
+    tk::clipboard_append(textBlock, "STRING");
+    return;
+  }
+  finished_ = true;
+}
+
+void SimpleDialog::return_event(const tk::Event&) {
+  if (!default_)
+    root->bell();
+  else
+    done(*default_);
+}
+
+void SimpleDialog::wm_delete_window() {
+  if (!cancel)
+    root->bell();
+  else
+    done(*cancel);
+}
+
+void install() {
+  widgetkit::register_error_dialog([](tk::Widget& master, const std::string& text) {
+    SimpleDialog d(master, {.text = text,
+                            .buttons = {"OK"},
+                            .default_ = 0,
+                            .cancel = 0,
+                            .title = "Error",
+                            .aspect = 800});
+    d.go();
+  });
+}
+
+namespace {
+// Loading the library puts the dialog behind widgetkit::error.
+[[maybe_unused]] const bool installed = (install(), true);
+}  // namespace
+
+}  // namespace dialogbase

@@ -1,0 +1,282 @@
+// The modal message dialog, driven from timers while go() waits.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "dialogbase/dialogbase.h"
+#include "tk/testing.h"
+
+namespace {
+
+using dialogbase::SimpleDialog;
+using dialogbase::SimpleDialogArgs;
+
+class Dialog : public tk::testing::GuiTest {
+ protected:
+  using Steps = std::vector<std::function<void()>>;
+
+  // Runs the steps one after another from the event loop, 15 ms apart, and
+  // destroys the dialog after three seconds should it still wait.
+  void drive(SimpleDialog& d, Steps steps) {
+    auto s = std::make_shared<Steps>(std::move(steps));
+    schedule(s, 0);
+    auto root = d.root;
+    tk::after(3000, [this, root] {
+      if (root->alive()) {
+        timed_out = true;
+        root->destroy();
+      }
+    });
+  }
+  void schedule(std::shared_ptr<Steps> s, size_t i) {
+    if (i >= s->size()) return;
+    tk::after(i == 0 ? 30 : 15, [this, s, i] {
+      (*s)[i]();
+      schedule(s, i + 1);
+    });
+  }
+  // The two steps of a key press: focus (it arrives through an event), then the key.
+  static Steps press(SimpleDialog& d, const std::string& sequence) {
+    return {[&d] { d.root->focus_force(); }, [&d, sequence] { d.root->event_generate(sequence); }};
+  }
+  static void close_request(SimpleDialog& d) { tk::callv({d.root->protocol("WM_DELETE_WINDOW")}); }
+  static Steps join(std::vector<Steps> parts) {
+    Steps out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+
+  SimpleDialogArgs error_report() {
+    return {.text = "ValueError: x", .buttons = {"OK"}, .default_ = 0, .cancel = 0, .title = "Error", .aspect = 800};
+  }
+  bool timed_out = false;
+};
+
+TEST_F(Dialog, ErrorReportEndsByButtonReturnOrClose) {
+  for (int way = 0; way < 3; ++way) {
+    SimpleDialog d(*tk::root(), error_report());
+    EXPECT_EQ(d.root->title(), "Error");
+    EXPECT_EQ(d.root->iconname(), "Error");
+    EXPECT_EQ(d.message->cget("text"), "ValueError: x");
+    EXPECT_EQ(d.message->cget("aspect"), "800");
+    ASSERT_EQ(d.buttons.size(), 1u);
+    EXPECT_EQ(d.buttons[0]->cget("text"), "OK");
+    EXPECT_EQ(d.w, nullptr);
+    Steps steps;
+    if (way == 0) steps = {[&d] { d.buttons[0]->invoke(); }};
+    if (way == 1) steps = press(d, "<Return>");
+    if (way == 2) steps = {[&d] { close_request(d); }};
+    drive(d, steps);
+    EXPECT_EQ(d.go(), 0) << way;
+    EXPECT_FALSE(d.root->alive());
+    EXPECT_FALSE(timed_out);
+  }
+}
+
+TEST_F(Dialog, GoIsModal) {
+  SimpleDialog d(*tk::root(), error_report());
+  std::string grab;
+  drive(d, {[&] { grab = d.root->grab_status(); }, [&d] { d.buttons[0]->invoke(); }});
+  d.go();
+  EXPECT_EQ(grab, "local");
+  EXPECT_EQ(tk::grab_current(), "");
+}
+
+TEST_F(Dialog, WithoutDefaultAndCancelOnlyAButtonEndsIt) {
+  SimpleDialog d(*tk::root(), {.text = "Choose", .buttons = {"A", "B"}});
+  bool open_after_keys = false;
+  drive(d, join({press(d, "<Return>"),
+                 {[&d] { close_request(d); }, [&] { open_after_keys = d.root->alive(); },
+                  [&d] { d.buttons[1]->invoke(); }}}));
+  EXPECT_EQ(d.go(), 1);
+  EXPECT_TRUE(open_after_keys);
+  EXPECT_FALSE(timed_out);
+}
+
+TEST_F(Dialog, CopyButtonCopiesTheTextBlockAndStaysOpen) {
+  const std::string block = "Traceback [exit] {\nline two $x";
+  SimpleDialog d(*tk::root(), {.text = "message", .textBlock = block, .buttons = {"Copy", "Close"},
+                               .copyButton = 0});
+  std::optional<int> num_after_copy;
+  bool open_after_copy = false;
+  std::string clip;
+  drive(d, {[&d] { d.buttons[0]->invoke(); },
+            [&] {
+              open_after_copy = d.root->alive();
+              num_after_copy = d.num;
+              clip = tk::clipboard_get("STRING");
+            },
+            [&d] { d.buttons[1]->invoke(); }});
+  EXPECT_EQ(d.go(), 1);
+  EXPECT_TRUE(open_after_copy);
+  EXPECT_EQ(num_after_copy, 0);
+  EXPECT_EQ(clip, block);  // the text block, not the message, unchanged
+  EXPECT_FALSE(timed_out);
+}
+
+TEST_F(Dialog, CopyButtonWithoutTextBlockEndsTheDialog) {
+  SimpleDialog d(*tk::root(), {.buttons = {"Copy", "Close"}, .copyButton = 0});
+  drive(d, {[&d] { d.buttons[0]->invoke(); }});
+  EXPECT_EQ(d.go(), 0);
+  EXPECT_FALSE(timed_out);
+}
+
+TEST_F(Dialog, ReturnAndCloseOnTheCopyButtonCopy) {
+  tk::clipboard_clear();
+  SimpleDialog d(*tk::root(), {.textBlock = "block", .buttons = {"Copy", "OK"}, .default_ = 0, .cancel = 0,
+                               .copyButton = 0});
+  bool open = false;
+  std::string clip;
+  drive(d, join({press(d, "<Return>"),
+                 {[&] {
+                    clip = tk::clipboard_get();
+                    tk::clipboard_clear();
+                  },
+                  [&d] { close_request(d); },
+                  [&] {
+                    open = d.root->alive();
+                    clip += "+" + tk::clipboard_get();
+                  },
+                  [&d] { d.done(1); }}}));
+  EXPECT_EQ(d.go(), 1);
+  EXPECT_TRUE(open);
+  EXPECT_EQ(clip, "block+block");
+}
+
+TEST_F(Dialog, DefaultWithoutMatchingButton) {
+  SimpleDialog d(*tk::root(), {.buttons = {"A", "B"}, .default_ = 5});
+  drive(d, press(d, "<Return>"));
+  EXPECT_EQ(d.go(), 5);
+}
+
+TEST_F(Dialog, LoopEndingWithoutDoneReturnsDefault) {
+  SimpleDialog d(*tk::root(), {.buttons = {"A"}, .default_ = 0});
+  drive(d, {[&d] { d.root->destroy(); }});
+  EXPECT_EQ(d.go(), 0);
+  SimpleDialog e(*tk::root(), {.buttons = {"A"}});
+  drive(e, {[&e] { e.root->destroy(); }});
+  EXPECT_EQ(e.go(), std::nullopt);
+}
+
+TEST_F(Dialog, TextBlockIsFixedSizeReadOnlyAndSmall) {
+  tk::root()->configure({{"bg", "#d9d9d9"}});
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += "line " + std::to_string(i) + " " + std::string(150, 'x') + "\n";
+  SimpleDialog d(*tk::root(), {.text = "Report", .textBlock = long_text, .buttons = {"OK"}});
+  ASSERT_NE(d.w, nullptr);
+  EXPECT_EQ(d.w->cget("height"), "30");
+  EXPECT_EQ(d.w->cget("width"), "120");
+  EXPECT_EQ(d.w->cget("state"), "disabled");
+  EXPECT_EQ(d.w->cget("relief"), "flat");
+  EXPECT_EQ(d.w->cget("bg"), "#d9d9d9");
+  EXPECT_EQ(d.font->actual("size"), "7");
+  EXPECT_EQ(d.w->get("1.0", "end"), long_text);
+  // The text block stands above the button row.
+  EXPECT_EQ(tk::call("pack", "slaves", d.frame->path()),
+            d.w->path() + " " + d.buttons[0]->path());
+}
+
+TEST_F(Dialog, TextBlockNeedsAMasterWithBackground) {
+  auto themed = tk::make<tk::Frame>();
+  auto before = tk::root()->winfo_children().size();
+  EXPECT_THROW(SimpleDialog(*themed, {.textBlock = "x", .buttons = {"OK"}}), tk::TclError);
+  tk::update();
+  EXPECT_EQ(tk::root()->winfo_children().size(), before);  // no half-built window is left
+}
+
+TEST_F(Dialog, TitleAndClass) {
+  SimpleDialog plain(*tk::root(), {.buttons = {"OK"}});
+  EXPECT_EQ(plain.root->winfo_class(), "Toplevel");
+  EXPECT_EQ(plain.root->iconname(), "");
+  EXPECT_NE(plain.root->title(), "");  // Tk's own default title
+  SimpleDialog named(*tk::root(), {.buttons = {"OK"}, .title = "T", .class_ = "Report"});
+  EXPECT_EQ(named.root->winfo_class(), "Report");
+  EXPECT_EQ(named.root->title(), "T");
+}
+
+// --- placement -------------------------------------------------------------------------------
+
+struct Pos {
+  int x, y;
+};
+Pos position(SimpleDialog& d) {
+  std::string g = d.root->geometry();  // WxH+X+Y, or +-X for negative places
+  auto plus = g.find('+');
+  std::string rest = g.substr(plus + 1);
+  auto second = rest.find('+', 1);
+  return {std::stoi(rest.substr(0, second)), std::stoi(rest.substr(second + 1))};
+}
+
+TEST_F(Dialog, PlacedOverTheMasterAndKeptOnScreen) {
+  const int sw = tk::root()->winfo_screenwidth(), sh = tk::root()->winfo_screenheight();
+  auto master = tk::make<tk::Toplevel>();
+  master->geometry("400x300+100+100");
+  tk::update();
+  auto expect_at = [&](Pos want, const SimpleDialogArgs& args) {
+    SimpleDialog d(*master, args);
+    Pos p = position(d);
+    EXPECT_EQ(p.x, want.x);
+    EXPECT_EQ(p.y, want.y);
+    return std::make_pair(d.root->winfo_reqwidth(), d.root->winfo_reqheight());
+  };
+  SimpleDialogArgs small{.text = "hello", .buttons = {"OK"}};
+  // Measure the dialog once, then check the rules.
+  SimpleDialog probe(*master, small);
+  const int W = probe.root->winfo_reqwidth(), H = probe.root->winfo_reqheight();
+  probe.root->destroy();
+  int mx = master->winfo_rootx(), my = master->winfo_rooty();
+  expect_at({static_cast<int>(mx + (400 - W) * 0.5), static_cast<int>(my + (300 - H) * 0.3)}, small);
+
+  master->geometry("400x300+" + std::to_string(sw - 50) + "+100");  // near the right edge
+  tk::update();
+  expect_at({sw - W, static_cast<int>(master->winfo_rooty() + (300 - H) * 0.3)}, small);
+
+  master->geometry("400x300+-380+" + std::to_string(sh - 20));  // off the left and bottom edges
+  tk::update();
+  expect_at({0, sh - H}, small);
+
+  master->withdraw();  // unmapped: the whole screen
+  tk::update();
+  expect_at({static_cast<int>((sw - W) * 0.5), static_cast<int>((sh - H) * 0.3)}, small);
+
+  // Wider than the screen: the right edge on the screen's right edge.
+  SimpleDialogArgs wide{.text = std::string(3000, 'w'), .buttons = {"OK"}, .aspect = 100000};
+  SimpleDialog big(*master, wide);
+  int BW = big.root->winfo_reqwidth();
+  ASSERT_GT(BW, sw);
+  EXPECT_EQ(position(big).x, sw - BW);
+}
+
+// --- the toolkit's error display -----------------------------------------------------------------
+
+TEST_F(Dialog, ToolkitErrorShowsTheDialogAndReturnsWhenClosed) {
+  auto& s = widgetkit::state();
+  widgetkit::initialize(s, tk::root());
+  dialogbase::install();
+  std::string title, text, button;
+  bool ran = false;
+  tk::after(50, [&] {
+    for (auto& p : tk::root()->winfo_children()) {
+      if (tk::call("winfo", "class", p) != "Toplevel") continue;
+      title = tk::call("wm", "title", p);
+      for (auto& c : tk::callv({"winfo", "children", p}).strings()) {
+        if (tk::call("winfo", "class", c) == "Message") text = tk::call(c, "cget", "-text");
+        if (tk::call("winfo", "class", c) == "TFrame")
+          for (auto& b : tk::callv({"winfo", "children", c}).strings()) {
+            button = tk::call(b, "cget", "-text");
+            tk::call(b, "invoke");
+          }
+      }
+    }
+    ran = true;
+  });
+  widgetkit::error(tools::ValueError("[exit] {bad"));
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(text, "ValueError: [exit] {bad");
+  EXPECT_EQ(button, "OK");
+  s.root.reset();
+}
+
+}  // namespace
