@@ -2,7 +2,7 @@
 // anti-aliasing and the overlay, on a copy of the module bitmap.
 #include "appconf/appconf.h"
 #include "coderender/coderender.h"
-#include "layers.h"
+#include "backdrop/backdrop.h"
 
 namespace coderender {
 
@@ -28,10 +28,10 @@ Picture CodeRenderer::compose_layers(const Picture& codeIm, const ComposeOptions
   auto& ws = appconf::ws();
 
   if (o.withForeground && ws.backdropFg) {
-    if (auto F = detail::layer_picture(ws.backdropFg, E)) put_layer(img, *F, 0);
+    if (auto F = ws.backdropFg->get(E)) put_layer(img, *F, 0);
   }
   if (o.withBackground && ws.backdropBg) {
-    if (auto B = detail::layer_picture(ws.backdropBg, E)) put_layer(img, *B, 255);
+    if (auto B = ws.backdropBg->get(E)) put_layer(img, *B, 255);
   }
 
   if (o.markDefects && !(o.quick && qrI->defQ)) {

@@ -3,7 +3,7 @@
 
 #include "appconf/appconf.h"
 #include "coderender/coderender.h"
-#include "layers.h"
+#include "backdrop/backdrop.h"
 #include "tools/ids.h"
 
 namespace coderender {
@@ -22,8 +22,8 @@ std::string CodeRenderer::settings_key() {
   auto mask = [&](const std::shared_ptr<ForcedMask>& m) { key.s += "a" + (m ? m->mask_ids() : "None"); };
   mask(qrI->iForceQBlack);
   mask(qrI->iForceQWhite);
-  key.s += "a" + detail::layer_ids(ws.backdropFg);
-  key.s += "a" + detail::layer_ids(ws.backdropBg);
+  key.add_ids(ws.backdropFg.get());
+  key.add_ids(ws.backdropBg.get());
 
   auto take = [&](tools::DotDict& group, const char* name, int& copy) {
     const tools::Value& v = group.attr(name);

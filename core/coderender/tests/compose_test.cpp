@@ -1,3 +1,4 @@
+#include "backdrop/backdrop.h"
 #include "fixture.h"
 #include "imaging/convert.h"
 #include "logolayer/logolayer.h"
@@ -31,6 +32,47 @@ TEST_F(RenderFixture, ComposeWithEveryFlagOff) {
   r->settings_key();
   Picture b = r->module_bitmap(rotate_ccw(doc->sym.Q), {.shapedModules = 1, .planes = 1});
   EXPECT_EQ(r->compose_layers(b), b);
+}
+
+TEST_F(RenderFixture, ForegroundAndBackgroundLayers) {
+  r->settings_key();
+  // Foreground: red 90 everywhere but one pixel of red 255; background blue.
+  Picture fg(Mode::RGBA, 348, 348, 0);
+  for (size_t i = 0; i < fg.data.size(); i += 4) fg.data[i] = 90, fg.data[i + 3] = 200;
+  fg.px(10, 10)[0] = 255;
+  Picture bg(Mode::RGBA, 348, 348, 0);
+  for (size_t i = 0; i < bg.data.size(); i += 4) bg.data[i + 2] = 230, bg.data[i + 3] = 255;
+  backdrop::set_foreground(imaging::share(fg));
+  backdrop::set_background(imaging::share(bg));
+  Picture b = grey_bitmap(348, 255, 4);
+  for (int x = 0; x < 20; ++x) b.px(x, 10)[0] = b.px(x, 10)[1] = b.px(x, 10)[2] = 0;
+  b.px(30, 30)[0] = b.px(30, 30)[1] = b.px(30, 30)[2] = 100;
+  Picture c = r->compose_layers(b, {.withForeground = 1, .withBackground = 1});
+  auto px = [&](int x, int y) { return std::vector<int>(c.px(x, y), c.px(x, y) + 4); };
+  EXPECT_EQ(px(5, 10), (std::vector<int>{90, 0, 0, 200}));     // dark: foreground, its own alpha
+  EXPECT_EQ(px(10, 10), (std::vector<int>{0, 0, 230, 255}));   // foreground red 255: background too
+  EXPECT_EQ(px(100, 100), (std::vector<int>{0, 0, 230, 255})); // light: background
+  EXPECT_EQ(px(30, 30), (std::vector<int>{100, 100, 100, 255}));  // grey keeps its code samples
+  // Switched off, or empty slots: unchanged.
+  EXPECT_EQ(r->compose_layers(b), b);
+  backdrop::set_foreground(nullptr);
+  backdrop::set_background(nullptr);
+  EXPECT_EQ(r->compose_layers(b, {.withForeground = 1, .withBackground = 1}), b);
+}
+
+TEST_F(RenderFixture, LayersEnterTheKey) {
+  const std::string base = r->settings_key();
+  auto pic = imaging::share(Picture(Mode::RGBA, 10, 10, 255));
+  backdrop::set_foreground(pic);
+  const std::string k = r->settings_key();
+  EXPECT_NE(k, base);
+  backdrop::set_foreground(pic);  // a new item: a new id
+  EXPECT_NE(r->settings_key(), k);
+  backdrop::set_foreground(nullptr);
+  EXPECT_EQ(r->settings_key(), base);
+  backdrop::set_background(pic);
+  EXPECT_NE(r->settings_key(), base);
+  backdrop::set_background(nullptr);
 }
 
 TEST_F(RenderFixture, DefectMarks) {
@@ -208,6 +250,30 @@ TEST_F(RenderFixture, StyledViewPicturesDecode) {
     ASSERT_TRUE(pic);
     EXPECT_EQ(testsym::zbar_decode(*pic), text) << s.name;
   }
+  // With picture layers: a dark gradient in the dark modules, a pale one in
+  // the light modules, shapes and anti-aliasing on top.
+  use(5, text);
+  Picture fg(Mode::RGBA, 300, 300), bg(Mode::RGBA, 300, 300);
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint8_t* f = fg.px(x, y);
+      f[0] = static_cast<uint8_t>(x / 5), f[1] = 20, f[2] = static_cast<uint8_t>(60 + y / 6), f[3] = 255;
+      uint8_t* g = bg.px(x, y);
+      g[0] = 255, g[1] = static_cast<uint8_t>(200 + x / 8), g[2] = static_cast<uint8_t>(190 + y / 6), g[3] = 255;
+    }
+  backdrop::set_foreground(imaging::share(fg));
+  backdrop::set_background(imaging::share(bg));
+  set("shrinkMod", 1);
+  set("bevelMod", 1);
+  set("antiAlias", 1);
+  appconf::ws().overlay = nullptr;
+  set("overlaySizeX", 0);
+  auto layered = r->to_rgba_image(doc->sym.Q);
+  EXPECT_NE(layered->px(24 + 6 * 12 + 1, 24 + 6 * 12 + 1)[1], layered->px(24 + 6 * 12 + 1, 24 + 6 * 12 + 1)[0]);
+  EXPECT_EQ(testsym::zbar_decode(*layered), text) << "layers";
+  backdrop::set_foreground(nullptr);
+  backdrop::set_background(nullptr);
+
   // The shapes took effect: the shrunk module kept 8 x 8 of 12 x 12.
   use(5, text);
   set("shrinkMod", 2);

@@ -24,6 +24,8 @@ struct RenderFixture : ::testing::Test {
   }
   void TearDown() override {
     appconf::ws().overlay = nullptr;
+    appconf::ws().backdropFg = nullptr;
+    appconf::ws().backdropBg = nullptr;
     appconf::qrI() = nullptr;
     appconf::debug() = false;
     appconf::new_project();

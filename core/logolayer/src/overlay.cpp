@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "appconf/appconf.h"
-#include "blend.h"
+#include "backdrop/blend.h"
 #include "imaging/autocrop.h"
 #include "imaging/filters.h"
 #include "imaging/png_io.h"
@@ -54,6 +54,10 @@ Rect rect_of(const Box& b, const Picture& p) {
   return {std::max(b.x1, 0), std::max(b.y1, 0), std::min(b.x2.value_or(p.width), p.width),
           std::min(b.y2.value_or(p.height), p.height)};
 }
+
+backdrop::Box to_backdrop(const Box& b) { return {b.x1, b.y1, b.x2, b.y2}; }
+
+std::vector<double> to_colour(const Colour& c) { return std::vector<double>(c.begin(), c.end()); }
 
 void clear_picture_settings() {
   appconf::qri().set_attr("pilImRgbaOl", tools::Value());
@@ -229,9 +233,9 @@ void Overlay::paint_outline(Picture& canvas) { blend_alpha(outline_color(), canv
 void Overlay::blend_alpha(const Colour& bgColor, Picture& canvas) {
   if (!box) return;
   if (soft_edges())
-    detail::blend_alpha(bgColor, canvas, *box);
+    backdrop::blend_alpha(to_colour(bgColor), canvas, to_backdrop(*box));
   else
-    detail::blend_alpha_masked(bgColor, canvas, *box);
+    backdrop::blend_alpha_masked(to_colour(bgColor), canvas, to_backdrop(*box));
 }
 
 void Overlay::key_border_background(Picture& canvas, std::pair<int, int> origin) {
@@ -315,9 +319,9 @@ void Overlay::merge(Picture& npCodeIm, int mode) {
 void Overlay::blend(Picture& npCodeIm, bool light) {
   if (!box || !npIm) return;
   if (soft_edges())
-    detail::blend(npCodeIm, *npIm, *box, light);
+    backdrop::blend(npCodeIm, *npIm, to_backdrop(*box), light);
   else
-    detail::blend_masked(npCodeIm, *npIm, *box, light);
+    backdrop::blend_masked(npCodeIm, *npIm, to_backdrop(*box), light);
 }
 
 imaging::PicturePtr overlay_from_config(imaging::PicturePtr pilImSrc) {

@@ -5,7 +5,6 @@
 
 #include <filesystem>
 
-#include "../src/blend.h"
 #include "appconf/appconf.h"
 #include "imaging/png_io.h"
 #include "rescale/rescale.h"
@@ -498,89 +497,4 @@ TEST_F(OverlayTest, MergeStrengths) {
   Picture n = code();
   o.merge(n, 1);
   EXPECT_EQ(n, code());
-}
-
-// --- the box blends ------------------------------------------------------------
-
-namespace {
-Picture px1(Mode m, std::vector<uint8_t> v) {
-  Picture p(m, 1, 1);
-  p.data = std::move(v);
-  return p;
-}
-}  // namespace
-
-TEST(Blend, WorkedValues) {
-  using namespace logolayer::detail;
-  struct Case {
-    std::vector<uint8_t> code, pic;
-    bool light;
-    std::vector<uint8_t> want;
-  } soft[] = {
-      {{100, 100, 100}, {200, 200, 200, 128}, false, {150, 150, 150}},
-      {{100, 0, 0}, {200, 9, 9, 0}, false, {100, 0, 0}},
-      {{100, 0, 0}, {200, 9, 9, 255}, false, {200, 9, 9}},
-      {{0, 255, 0}, {255, 0, 0, 255}, true, {127, 127, 0}},
-      {{0, 0, 0, 128}, {0, 0, 0, 128}, false, {0, 0, 0, 192}},
-      {{0, 0, 0, 0}, {0, 0, 0, 255}, false, {0, 0, 0, 255}},
-      {{0, 0, 0, 0}, {0, 0, 0, 255}, true, {0, 0, 0, 127}},
-  };
-  for (const auto& c : soft) {
-    Picture code = px1(c.code.size() == 4 ? Mode::RGBA : Mode::RGB, c.code);
-    blend(code, px1(Mode::RGBA, c.pic), {}, c.light);
-    EXPECT_EQ(code.data, c.want);
-  }
-  struct MCase {
-    uint8_t code, pic, alpha;
-    bool light;
-    uint8_t want;
-  } masked[] = {{0, 77, 1, false, 77}, {5, 77, 0, false, 5}, {255, 255, 255, true, 254},
-                {0, 255, 255, true, 127}, {201, 3, 255, true, 101}};
-  for (const auto& c : masked) {
-    Picture code = px1(Mode::RGB, {c.code, c.code, c.code});
-    blend_masked(code, px1(Mode::RGBA, {c.pic, c.pic, c.pic, c.alpha}), {}, c.light);
-    EXPECT_EQ(code.data[0], c.want);
-  }
-  // Grey and alpha: light makes a plain copy.
-  Picture g = px1(Mode::L, {201});
-  blend_masked(g, px1(Mode::LA, {3, 255}), {}, true);
-  EXPECT_EQ(g.data[0], 3);
-
-  // Onto a colour.
-  struct ACase {
-    uint8_t v, alpha, want;
-  } onto[] = {{0, 128, 127}, {0, 0, 255}, {33, 255, 33}};
-  for (const auto& c : onto) {
-    Picture p = px1(Mode::RGBA, {c.v, c.v, c.v, c.alpha});
-    blend_alpha({255, 255, 255}, p);
-    EXPECT_EQ(p.data, (std::vector<uint8_t>{c.want, c.want, c.want, c.alpha}));
-  }
-  Picture m = px1(Mode::RGBA, {5, 5, 5, 1});
-  blend_alpha_masked({255, 255, 255}, m);
-  EXPECT_EQ(m.data, (std::vector<uint8_t>{5, 5, 5, 1}));
-  Picture z = px1(Mode::RGBA, {5, 5, 5, 0});
-  blend_alpha_masked({255, 255, 255}, z);
-  EXPECT_EQ(z.data, (std::vector<uint8_t>{255, 255, 255, 0}));
-}
-
-TEST(Blend, ThreeChannelPicturesAndBoxes) {
-  using namespace logolayer::detail;
-  Picture code(Mode::RGBA, 4, 4, 10);
-  const Picture before = code;
-  Picture rgb(Mode::RGB, 4, 4, 200);
-  blend(code, rgb);
-  blend_masked(code, rgb);
-  blend_alpha({1, 2, 3}, rgb);
-  blend_alpha_masked({1, 2, 3}, rgb);
-  EXPECT_EQ(code, before);
-  EXPECT_EQ(rgb, Picture(Mode::RGB, 4, 4, 200));
-
-  // Only the box changes, alpha included.
-  Picture pic(Mode::RGBA, 4, 4, 255);
-  blend(code, pic, Box{1, 1, 3, 3});
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x) {
-      const bool in = x >= 1 && x < 3 && y >= 1 && y < 3;
-      for (int k = 0; k < 4; ++k) ASSERT_EQ(code.px(x, y)[k], in ? 255 : 10);
-    }
 }
