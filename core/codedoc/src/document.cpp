@@ -32,7 +32,12 @@ bool in_code_errors(const std::exception& e) {
 CodeDocument::CodeDocument(int version, int ecl, const FormatSet* formatSet)
     : fmt(formatSet ? *formatSet : unit_formats()) {
   appconf::qrI() = this;
-  set_params(version, ecl);
+  try {
+    set_params(version, ecl);
+  } catch (...) {
+    appconf::qrI() = nullptr;  // no half-made document stays registered
+    throw;
+  }
 }
 
 CodeDocument::~CodeDocument() {

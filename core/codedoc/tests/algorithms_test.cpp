@@ -24,6 +24,7 @@ TEST(RotateMatrix, QuarterTurnsAndTheirInverses) {
   EXPECT_EQ(rotate_matrix(q, 2), rotate_matrix(q, -2));
   EXPECT_EQ(rotate_matrix(q, 2).data(), (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(rotate_matrix(q, 0), q);
+  EXPECT_THROW(rotate_matrix(Matrix<int>(2, 3), 1), std::invalid_argument);
 }
 
 TEST(MatrixOps, MismatchAndDefects) {

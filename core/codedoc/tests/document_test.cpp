@@ -56,6 +56,8 @@ TEST_F(Doc, ConstructionRegistersAndSetParamsRebuildsOnlyOnChange) {
   EXPECT_EQ(d.pinWhite(), white);  // the masks stay
   EXPECT_EQ(d.iForceQWhite->mask_ids(), d.pinWhite()->ids);
   EXPECT_THROW(d.set_params(41, 1), tools::Exception);
+  EXPECT_THROW(CodeDocument(0, 1), tools::Exception);
+  EXPECT_EQ(appconf::qrI(), nullptr);  // the failed one did not stay registered
 }
 
 TEST_F(Doc, DataSetParsesAndRefusesInvalidUtf8) {

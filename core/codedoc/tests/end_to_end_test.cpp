@@ -159,6 +159,13 @@ TEST_F(EndToEnd, MaximizingFitsTheLargestLogoThatStillScans) {
   ASSERT_TRUE(cov);
   EXPECT_EQ(d.pinWhite()->count(), std::count(cov->data().begin(), cov->data().end(), 1));
   EXPECT_EQ(d.pinBlack()->count(), 0);
+
+  // With the alignment pattern drawn back before each decode.
+  appconf::qri().set_attr("overlaySizeX", 197);
+  auto healed = d.maximize_overlay({.healAP = true});
+  ASSERT_TRUE(healed);
+  EXPECT_GT(*healed, 123);
+  EXPECT_NO_THROW(d.scan_test({.last = false, .quick = true, .healAP = true, .maxi = true}));
 }
 
 TEST_F(EndToEnd, MaximizingWithoutOverlayOrWithABrokenPlainCode) {

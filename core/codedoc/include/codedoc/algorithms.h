@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ using imaging::Matrix;
 template <class T>
 Matrix<T> rotate_matrix(const Matrix<T>& Q, int direction = 1) {
   const int h = Q.rows(), w = Q.cols();
+  if (h != w) throw std::invalid_argument("rotate_matrix needs a square matrix");
   auto ccw = [](const Matrix<T>& A) {
     const int n = A.rows();
     Matrix<T> R = A;
