@@ -35,6 +35,7 @@ struct State {
   WorkState ws;
   DocumentBase* qrI = nullptr;
   GuiMainBase* guiMain = nullptr;
+  std::optional<int> standalone;
   LayerHooks hooks;
   ProjectStore store;
 
@@ -222,6 +223,7 @@ const Map& loadedPrjDict() { return started().loadedPrjDict; }
 WorkState& ws() { return started().ws; }
 DocumentBase*& qrI() { return started().qrI; }
 GuiMainBase*& guiMain() { return started().guiMain; }
+std::optional<int>& standalone() { return started().standalone; }
 
 void register_backdrop_hooks(std::function<void(const Value&)> set_foreground,
                              std::function<void(const Value&)> set_background) {

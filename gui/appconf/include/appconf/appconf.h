@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tools/dotdict.h"
@@ -93,6 +94,8 @@ class GuiMainBase {
 };
 DocumentBase*& qrI();  // not owned; the design document registers itself
 GuiMainBase*& guiMain();  // not owned; null when no GUI runs
+// Set (to 1) only when appconf runs as a program by itself.
+std::optional<int>& standalone();
 
 // --- the picture layers, used by load() -------------------------------------
 // backdrop and logolayer stand above appconf; they register these at start-up
