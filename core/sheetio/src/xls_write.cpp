@@ -514,7 +514,11 @@ std::string TemplateBook::workbook_stream() const {
 }
 
 void TemplateBook::save(const std::string& path) const {
-  const std::string stream = workbook_stream();
+  std::string stream = workbook_stream();
+  // Streams below 4096 bytes would go into the compound file's small-block
+  // store, which some spreadsheet programs refuse for the workbook; readers
+  // stop at the last EOF record, so zeros after it are harmless.
+  if (stream.size() < 4096) stream.resize(4096, '\0');
   detail::ensure_gsf();
   detail::LogCapture log;
   detail::GPtr<GsfOutput> mem(gsf_output_memory_new());

@@ -1,9 +1,11 @@
 #include "sheetio/sheetio.h"
 
 #include <freexl.h>
+#include <gsf/gsf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "tools/files.h"
@@ -247,4 +249,96 @@ TEST_F(TempDir, TemplateSaveFailure) {
     EXPECT_EQ(tools::read_file(file("keep.xls")), "old");
   }
   fs::permissions(dir, fs::perms::owner_all);
+}
+
+namespace {
+
+// A compound file holding one stream, written through libgsf.
+void write_compound(const std::string& path, const char* streamName, const std::string& stream) {
+  GsfOutput* out = gsf_output_stdio_new(path.c_str(), nullptr);
+  ASSERT_NE(out, nullptr);
+  GsfOutfile* ole = gsf_outfile_msole_new(out);
+  GsfOutput* child = gsf_outfile_new_child(ole, streamName, FALSE);
+  gsf_output_write(child, stream.size(), reinterpret_cast<const guint8*>(stream.data()));
+  gsf_output_close(child);
+  g_object_unref(child);
+  gsf_output_close(GSF_OUTPUT(ole));
+  g_object_unref(ole);
+  g_object_unref(out);
+}
+
+struct Biff {
+  std::string s;
+  static std::string le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
+  static std::string le32(uint32_t v) { return le16(v & 0xFFFF) + le16(v >> 16); }
+  static std::string dbl(double v) {
+    std::string b(8, '\0');
+    std::memcpy(b.data(), &v, 8);
+    return b;
+  }
+  void rec(unsigned type, const std::string& d) { s += le16(type) + le16(static_cast<unsigned>(d.size())) + d; }
+  static std::string cell(unsigned row, unsigned col, unsigned xf) { return le16(row) + le16(col) + le16(xf); }
+};
+
+}  // namespace
+
+TEST_F(TempDir, Biff5TextsInTheirCodePageAndNumberRecords) {
+  Biff b;
+  b.rec(0x0809, Biff::le16(0x0500) + Biff::le16(5) + Biff::le16(0) + Biff::le16(0));
+  b.rec(0x0042, Biff::le16(1252));
+  b.rec(0x041E, Biff::le16(164) + std::string(1, 8) + "dd/mm/yy");
+  for (int i = 0; i < 17; ++i) b.rec(0x00E0, Biff::le16(0) + Biff::le16(i == 16 ? 164 : 0) + std::string(12, '\0'));
+  const size_t sheetPos = b.s.size() + 4;
+  b.rec(0x0085, Biff::le32(0) + std::string(1, 0) + std::string(1, 0) + std::string(1, 7) + "Blatt \xe4");
+  b.rec(0x000A, "");
+  const uint32_t at = static_cast<uint32_t>(b.s.size());
+  b.s.replace(sheetPos, 4, Biff::le32(at));
+  b.rec(0x0809, Biff::le16(0x0500) + Biff::le16(0x10) + Biff::le16(0) + Biff::le16(0));
+  b.rec(0x0204, Biff::cell(0, 0, 0) + Biff::le16(6) + "Stra\xdf" "e");
+  b.rec(0x027E, Biff::cell(1, 0, 0) + Biff::le32(42u << 2 | 2));                 // RK integer
+  b.rec(0x027E, Biff::cell(1, 1, 0) + Biff::le32(123u << 2 | 3));                // RK integer / 100
+  b.rec(0x027E, Biff::cell(1, 2, 0) + Biff::le32(0x3FE00000u));                  // RK real 0.5
+  b.rec(0x00BD, Biff::le16(2) + Biff::le16(0) + Biff::le16(0) + Biff::le32(7u << 2 | 2) + Biff::le16(0) +
+                    Biff::le32(static_cast<uint32_t>(-5) << 2 | 2) + Biff::le16(16) + Biff::le32(40000u << 2 | 2) +
+                    Biff::le16(2));                                               // MULRK, the last a date
+  b.rec(0x0203, Biff::cell(3, 0, 0) + Biff::dbl(2.5));
+  b.rec(0x0006, Biff::cell(3, 1, 0) + std::string("\0\0\0\0\0\0\xff\xff", 8) + Biff::le16(0) + Biff::le32(0) + Biff::le16(0));
+  b.rec(0x0207, Biff::le16(4) + "\x80uro");
+  b.rec(0x0006, Biff::cell(3, 2, 0) + Biff::dbl(9.75) + Biff::le16(0) + Biff::le32(0) + Biff::le16(0));
+  b.rec(0x0205, Biff::cell(4, 0, 0) + std::string("\x07\x01", 2));
+  b.rec(0x0205, Biff::cell(4, 1, 0) + std::string("\x00\x00", 2));
+  b.rec(0x00BE, Biff::le16(6) + Biff::le16(0) + Biff::le16(0) + Biff::le16(0) + Biff::le16(1));  // MULBLANK
+  b.rec(0x000A, "");
+  write_compound(file("b5.xls"), "Book", b.s);
+
+  Workbook wb = read_workbook(file("b5.xls"));
+  ASSERT_EQ(wb.sheets.size(), 1u);
+  const Sheet& s = wb.sheets[0];
+  EXPECT_EQ(s.name, "Blatt ä");
+  EXPECT_EQ(s.nrows(), 5);  // the blank row does not count
+  EXPECT_EQ(s.cell(0, 0), text("Straße"));
+  EXPECT_EQ(s.cell(1, 0), num(42));
+  EXPECT_EQ(s.cell(1, 1), num(1.23));
+  EXPECT_EQ(s.cell(1, 2), num(0.5));
+  EXPECT_EQ(s.cell(2, 0), num(7));
+  EXPECT_EQ(s.cell(2, 1), num(-5));
+  EXPECT_EQ(s.cell(2, 2), num(40000, CellType::Date));
+  EXPECT_EQ(s.cell(3, 0), num(2.5));
+  EXPECT_EQ(s.cell(3, 1), text("€uro"));
+  EXPECT_EQ(s.cell(3, 2), num(9.75));
+  EXPECT_EQ(s.cell(4, 0), (Cell{CellType::Error, "#DIV/0!", 0}));
+  EXPECT_EQ(s.cell(4, 1), num(0, CellType::Bool));
+
+  // An encrypted workbook is refused with its reason.
+  Biff e;
+  e.rec(0x0809, Biff::le16(0x0600) + Biff::le16(5) + std::string(12, '\0'));
+  e.rec(0x002F, std::string(6, '\0'));
+  e.rec(0x000A, "");
+  write_compound(file("enc.xls"), "Workbook", e.s);
+  try {
+    read_workbook(file("enc.xls"));
+    ADD_FAILURE();
+  } catch (const WorkbookError& err) {
+    EXPECT_EQ(err.message(), "The workbook is encrypted.");
+  }
 }
