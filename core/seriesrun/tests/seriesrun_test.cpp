@@ -334,3 +334,14 @@ TEST_F(SeriesRunTest, CodeMaker) {
   EXPECT_THROW(gen.export_rgb(out(std::string("a\0b", 3))), tools::IOError);
   EXPECT_FALSE(fs::exists(dir / "a"));
 }
+
+TEST_F(SeriesRunTest, RunsUseTheRegisteredDocument) {
+  set_design_document(nullptr);
+  EXPECT_THROW(SeriesRun(out(), false), tools::MyException);
+  set_design_document(&doc);
+  VCardSeriesRun run(out(), false);
+  EXPECT_EQ(run.qrI, &doc);
+  EXPECT_EQ(run.gen.qrI, &doc);
+  EXPECT_EQ(DataSource().clean_record(" a||b "), "a|b");
+  set_design_document(nullptr);
+}

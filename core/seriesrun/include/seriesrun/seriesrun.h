@@ -33,6 +33,8 @@ class DataSource {
   // The text a reader should decode for the data text: the document's
   // cleaned form of `data_` stripped of white space at both ends.
   std::string clean_record(const std::string& data_, DesignDocument& doc) const;
+  // The same on the application's registered document.
+  std::string clean_record(const std::string& data_) const { return clean_record(data_, design_document()); }
   // Position (from 0) and data text of the data set with the longest data
   // text, the first of equal ones; (-1, "") for none. Consumes the cursor.
   std::pair<int, std::string> longest_index(DataSets& dataSets);
