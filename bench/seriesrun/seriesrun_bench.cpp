@@ -1,6 +1,7 @@
 // A 100-row sheet made into PNG files (with scan-back) and into CMYK TIFF
-// files: codes per second, and the share of the time spent in the scan-back
-// (reading each written file again and decoding it).
+// files on the application's design document: codes per second, and the
+// share of the time spent in the scan-back (reading each written file again
+// and decoding it).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +10,6 @@
 #include <filesystem>
 
 #include "appconf/appconf.h"
-#include "fake_document.h"
 #include "fake_formats.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
@@ -24,13 +24,16 @@ void run_series(benchmark::State& state, bool tif) {
   seriesrun_test::install_fake_formats();
   fs::path dir = fs::temp_directory_path() / ("seriesrun_bench_" + std::to_string(::getpid()));
   fs::remove_all(dir);
-  seriesrun_test::QrDocument doc;
+  seriesrun::set_design_document(nullptr);  // the application's own
+  // Version 6, level M holds the sheet's web addresses; mask setting optA!.
+  appconf::qr().set_attr("version", 6);
+  appconf::qr().set_attr("ecl", 0);
   double scanSeconds = 0, totalSeconds = 0;
   long codes = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     seriesrun::DataSetTable table(seriesrun::DATA_COLUMNS, std::string(SERIES_BENCH_DIR) + "/rows100.xls");
-    seriesrun::SeriesRun run(dir.string(), tif, doc);
+    seriesrun::SeriesRun run(dir.string(), tif);
     table.reset();
     run.check(table);
     table.reset();

@@ -1,5 +1,7 @@
 #include "seriesrun/codemaker.h"
 
+#include "seriesrun/appdocument.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -39,8 +41,9 @@ DesignDocument*& registered_document() {
 void set_design_document(DesignDocument* doc) { registered_document() = doc; }
 
 DesignDocument& design_document() {
-  if (!registered_document()) throw tools::MyException("No design document registered.");
-  return *registered_document();
+  if (registered_document()) return *registered_document();
+  static ApplicationDocument application(codedoc::q());
+  return application;
 }
 
 int scan_margin(const std::optional<DefectNumbers>& defects) {

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "appconf/appconf.h"
+#include "contactcard/contactcard.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/formats.h"
 #include "tools/errors.h"
@@ -99,7 +100,7 @@ std::pair<int, std::string> DataSource::longest_index(DataSets& dataSets) {
 std::string VCardSource::get_data(const DataSet& D) {
   tools::Map record;
   for (auto& [k, v] : D) record[k] = v;
-  std::string text = strip(vcard_text(record));
+  std::string text = strip(contactcard::dumps(contactcard::clean_record(record)));
   const std::string& esc = appconf::prj().attr("escapeSymbol").as_text();
   if (!esc.empty()) {
     std::string doubled;

@@ -12,12 +12,6 @@ namespace seriesrun_test {
 
 namespace {
 
-std::string strip(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
 tools::Value cell(const void* h, unsigned row, unsigned short col) {
   FreeXL_CellValue v;
   if (freexl_get_cell_value(h, row, col, &v) != FREEXL_OK) throw tools::IOError("cell not readable");
@@ -60,33 +54,8 @@ std::vector<tools::Map> freexl_rows(const std::string& path) {
   return out;
 }
 
-std::string simple_vcard(const tools::Map& record) {
-  auto f = [&](const char* key) {
-    auto it = record.find(key);
-    return it == record.end() || it->second.is_none() ? std::string() : strip(it->second.as_text());
-  };
-  std::string out = "BEGIN:VCARD\r\nVERSION:2.1\r\n";
-  auto line = [&](const std::string& name, const std::string& value) {
-    if (!value.empty()) out += name + ":" + value + "\r\n";
-  };
-  line("EMAIL;INTERNET", f("eMail"));
-  out += "N:" + f("lastName") + ";" + f("firstName") + ";;" + f("prefix") + ";" + f("suffix") + "\r\n";
-  line("TITLE", f("jobTitle"));
-  line("TEL;WORK", f("telWork"));
-  line("TEL;HOME", f("telHome"));
-  line("TEL;CELL", f("mobile"));
-  line("ORG", f("organisation"));
-  line("URL", f("website"));
-  std::string adr = f("postBox") + ";" + f("extendedAddress") + ";" + f("street") + ";" + f("city") + ";" +
-                    f("province") + ";" + f("postalCode") + ";" + f("country");
-  if (adr != ";;;;;;") line("ADR", adr);
-  line("NOTE", f("note"));
-  return out + "END:VCARD\r\n";
-}
-
 void install_fake_formats() {
   seriesrun::set_sheet_reader(freexl_rows);
-  seriesrun::set_vcard_writer(simple_vcard);
 }
 
 }  // namespace seriesrun_test

@@ -1,5 +1,5 @@
-// Stand-ins for the data-format units in the tests: a spreadsheet reader on
-// FreeXL (independent of any writer of ours) and a small vCard 2.1 writer.
+// A stand-in for the spreadsheet reader in the tests, on FreeXL (independent
+// of any writer of ours).
 #pragma once
 
 #include <string>
@@ -13,10 +13,7 @@ namespace seriesrun_test {
 // texts, whole numbers as decimal text, empty cells as "", other numbers as reals.
 std::vector<tools::Map> freexl_rows(const std::string& path);
 
-// The record's fields, stripped, as vCard 2.1 text (CR LF line ends).
-std::string simple_vcard(const tools::Map& record);
-
-// Installs both as the batch engine's hooks.
+// Installs it as the batch engine's reader.
 void install_fake_formats();
 
 }  // namespace seriesrun_test

@@ -10,6 +10,7 @@
 #include "appconf/appconf.h"
 #include "fake_document.h"
 #include "fake_formats.h"
+#include "seriesrun/appdocument.h"
 
 using namespace seriesrun;
 using seriesrun_test::QrDocument;
@@ -201,14 +202,19 @@ TEST_F(SeriesRunTest, VCardTrialsAppendALineFeed) {
   EXPECT_EQ(doc.calls.size(), 1u);
 }
 
-TEST_F(SeriesRunTest, VCardDataTextDoublesTheEscapeSymbol) {
+TEST_F(SeriesRunTest, VCardDataText) {
   VCardSource src;
-  DataSet D{{"filename", "x"}, {"firstName", " Ann "}, {"note", "a|b"}};
+  DataSet D{{"filename", "x"}, {"firstName", " Ann "}, {"note", "a#b"}};
   std::string text = src.get_data(D);
-  EXPECT_EQ(text, "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Ann;;;\r\nNOTE:a||b\r\nEND:VCARD");
   EXPECT_EQ(src.data, text);
+  EXPECT_EQ(text.rfind("BEGIN:VCARD", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 9), "END:VCARD");  // stripped
+  EXPECT_NE(text.find(";Ann;"), std::string::npos) << text;
+  EXPECT_NE(text.find("NOTE:a#b"), std::string::npos) << text;
+  // The escape symbol inside the vCard text stands for itself: doubled.
   appconf::prj().set_attr("escapeSymbol", "#");
-  EXPECT_EQ(src.get_data(D), "BEGIN:VCARD\r\nVERSION:2.1\r\nN:;Ann;;;\r\nNOTE:a|b\r\nEND:VCARD");
+  text = src.get_data(D);
+  EXPECT_NE(text.find("NOTE:a##b"), std::string::npos) << text;
 }
 
 TEST_F(SeriesRunTest, OutputNamesAndFolders) {
@@ -336,12 +342,15 @@ TEST_F(SeriesRunTest, CodeMaker) {
 }
 
 TEST_F(SeriesRunTest, RunsUseTheRegisteredDocument) {
-  set_design_document(nullptr);
-  EXPECT_THROW(SeriesRun(out(), false), tools::MyException);
   set_design_document(&doc);
   VCardSeriesRun run(out(), false);
   EXPECT_EQ(run.qrI, &doc);
   EXPECT_EQ(run.gen.qrI, &doc);
   EXPECT_EQ(DataSource().clean_record(" a||b "), "a|b");
+  // Without one: the application's design document.
   set_design_document(nullptr);
+  SeriesRun app(out(), false);
+  auto* adapter = dynamic_cast<ApplicationDocument*>(app.qrI);
+  ASSERT_NE(adapter, nullptr);
+  EXPECT_EQ(&adapter->doc, &codedoc::q());
 }

@@ -47,9 +47,8 @@ class DesignDocument {
   [[noreturn]] virtual void raise_code_length_overflow() const = 0;
 };
 
-// The application's design document, which the design-document unit
-// registers at start-up (not owned). design_document() fails with
-// tools::MyException while none is registered.
+// The document the batch engine works on: the one registered (not owned),
+// else the application's design document, codedoc's module-level `q`.
 void set_design_document(DesignDocument* doc);
 DesignDocument& design_document();
 

@@ -1,0 +1,159 @@
+// Series on the application's own design document: the real encoder,
+// renderer and scan check make every code; zbarimg reads the written files.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+
+#include "appconf/appconf.h"
+#include "contactcard/contactcard.h"
+#include "fake_formats.h"
+#include "seriesrun/appdocument.h"
+#include "seriesrun/columns.h"
+#include "seriesrun/seriesrun.h"
+
+using namespace seriesrun;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string FIXTURES = std::string(GLY_TEST_DIR) + "/tests/fixtures/";
+
+std::string command_output(const std::string& cmd) {
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string out;
+  if (!p) return out;
+  std::array<char, 4096> buf;
+  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
+  pclose(p);
+  return out;
+}
+
+// The data bytes zbarimg finds in a file (its own final line feed removed).
+std::string zbarimg(const fs::path& file) {
+  std::string out = command_output("zbarimg -q --raw -Sqrcode.binary '" + file.string() + "' 2>/dev/null");
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+class RealSeries : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appconf::new_project();
+    appconf::guiMain() = nullptr;
+    set_design_document(nullptr);
+    seriesrun_test::install_fake_formats();
+    dir = fs::temp_directory_path() / ("realseries_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // As the batch panel drives a run: check, then every row, failures
+  // recorded as "ClassName: message Row: N".
+  std::vector<std::string> drive(DataSetTable& table, SeriesRun& run) {
+    std::vector<std::string> errors;
+    table.reset();
+    try {
+      run.check(table);
+    } catch (const BatchRunWarning& w) {
+      errors.push_back(tools::exc_info(w));
+    }
+    table.reset();
+    int k = 0;
+    for (DataSet* D; (D = table.next()); ++k) {
+      try {
+        run.process_data_set(*D);
+      } catch (const std::exception& e) {
+        errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
+      }
+    }
+    return errors;
+  }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(RealSeries, PlainSheetToPngAndCmykTiff) {
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "plain.xls");
+  for (bool tif : {false, true}) {
+    SCOPED_TRACE(tif ? "tif" : "png");
+    fs::path out = dir / (tif ? "tif" : "png");
+    SeriesRun run(out.string(), tif);
+    EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+    const std::string ext = tif ? ".tif" : ".png";
+    struct Expect {
+      std::string file, text;
+    } expect[] = {{"card" + ext, "Hello batch"},
+                  {"example.com~shop" + ext, "https://example.com/shop"},
+                  {"num" + ext, "42"},
+                  {"Umlaut" + ext, "Grüße aus Köln"},
+                  {"pipe" + ext, "a|b"},
+                  // Passes the run's test in any letter case, the export's exact one appends.
+                  {"card.PNG" + ext, "upper case extension"}};
+    for (auto& e : expect) {
+      fs::path f = out / e.file;
+      EXPECT_TRUE(fs::exists(f)) << f;
+      if (!tif) {
+        EXPECT_EQ(zbarimg(f), e.text) << f;
+      }
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 6);
+    if (tif) {
+      std::string info = command_output("tiffinfo '" + (out / "card.tif").string() + "' 2>/dev/null");
+      EXPECT_NE(info.find("separated"), std::string::npos) << info;
+      EXPECT_NE(info.find("Resolution: 300, 300"), std::string::npos) << info;
+      EXPECT_NE(info.find("LZW"), std::string::npos) << info;
+      // The scan unit reads the CMYK file back to the row's text.
+      EXPECT_EQ(run.scanResult, "upper case extension");
+    }
+  }
+}
+
+TEST_F(RealSeries, VCardSheet) {
+  // vCard texts need a larger symbol than the project's default.
+  appconf::qr().set_attr("version", 12);
+  appconf::qr().set_attr("ecl", 1);
+  DataSetTable table(VCARD_COLUMNS, FIXTURES + "vcard.xls");
+  VCardSeriesRun run(dir.string(), false);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  table.reset();
+  for (DataSet* D; (D = table.next());) {
+    std::string expected = contactcard::dumps(contactcard::clean_record(tools::Map(D->begin(), D->end())));
+    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
+    EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), expected + "\n");
+  }
+}
+
+TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "failing.xls");
+  SeriesRun run(dir.string(), false);
+  table.reset();
+  try {
+    run.check(table);
+    FAIL() << "no error";
+  } catch (const codedoc::ExceptionCodeLengthOverflow& e) {
+    EXPECT_EQ(e.iBad, 1);
+  }
+  table.reset();
+  std::vector<std::string> errors;
+  int k = 0;
+  for (DataSet* D; (D = table.next()); ++k) {
+    try {
+      run.process_data_set(*D);
+    } catch (const std::exception& e) {
+      errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
+    }
+  }
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].rfind("ExceptionCodeLengthOverflow", 0), 0u) << errors[0];
+  EXPECT_EQ(errors[0].substr(errors[0].size() - 7), " Row: 3");
+  EXPECT_FALSE(fs::exists(dir / "long.png"));
+  EXPECT_EQ(zbarimg(dir / "unreadable.png"), "UNREADABLE code");
+  EXPECT_EQ(appconf::qr().attr("maskPattern").as_int(), appconf::MASK_OPT_A);
+}
