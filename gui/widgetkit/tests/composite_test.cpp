@@ -34,6 +34,17 @@ TEST_F(Toggled, StylesAndArrows) {
   EXPECT_NE(s.arrow_down_image, first);  // replaced
 }
 
+TEST_F(Toggled, StylesAreSetUpOnceBySections) {
+  auto& s = wk::state();
+  s.styles_ready = false;
+  auto a = tk::make<wk::ToggledFrame>(nullptr);
+  ASSERT_TRUE(s.styles_ready);
+  auto first = s.arrow_up_image;
+  auto b = tk::make<wk::ToggledFrame>(nullptr);
+  EXPECT_EQ(s.arrow_up_image, first);
+  EXPECT_EQ(b->toggle_button->cget("image"), first->name());
+}
+
 TEST_F(Toggled, MissingArrowPictureFailsBeforeAnyWindow) {
   std::string saved = appconf::baseDir();
   appconf::baseDir() = "/nonexistent-folder";

@@ -163,6 +163,26 @@ TEST_F(Placer, PlacedFramesBecomeTheImplicitParent) {
   }
 }
 
+TEST_F(Placer, EveryWidgetClassCanBePlacedAndPacked) {
+  auto f = tk::make<tk::Frame>();
+  auto g = tk::make<tk::Frame>();
+  std::vector<std::shared_ptr<tk::Widget>> widgets = {
+      tk::make<tk::Frame>(f),       tk::make<tk::Button>(f),   tk::make<tk::Label>(f),
+      tk::make<wk::Combobox>(f),    tk::make<tk::Notebook>(f), tk::make<wk::Entry>(f),
+      tk::make<wk::Text>(f),        tk::make<tk::Canvas>(f),   tk::make<tk::Listbox>(f),
+      tk::make<tk::Message>(f),     tk::make<tk::Scale>(f),    tk::make<tk::Scrollbar>(f),
+      tk::make<tk::Checkbutton>(f), tk::make<tk::Progressbar>(f)};
+  int row = 10;
+  for (auto& w : widgets) {
+    SCOPED_TRACE(w->winfo_class());
+    EXPECT_EQ(wk::gri(w), w);
+    EXPECT_EQ(cell(*w).first, row);
+    row += 10;
+  }
+  for (auto& w : {tk::make<tk::Label>(g), tk::make<tk::Label>(g)}) EXPECT_EQ(wk::rPack(w), w);
+  EXPECT_EQ(tk::callv({"pack", "slaves", g->path()}).strings().size(), 2u);
+}
+
 TEST_F(Placer, ToggledFrameBuiltThenPlacedFillsItsSubFrame) {
   auto before = tk::make<tk::Frame>();
   wk::set_pFrame(before);
