@@ -400,4 +400,17 @@ TEST_F(MoreDesign, TheUnitDocumentIsTheRegisteredOne) {
   EXPECT_FALSE(in_code_errors(ExceptionMaximizeShrinking()));
 }
 
+TEST_F(MoreDesign, TwoCodesInOnePictureAreAmbiguousInBothTurns) {
+  CodeDocument d;
+  design(d, 3, ErrorCorrectLevel::M, "twice");
+  PicturePtr one = d.get_image_view();
+  imaging::Picture two(one->mode, one->width, one->height * 2);
+  std::copy(one->data.begin(), one->data.end(), two.data.begin());
+  std::copy(one->data.begin(), one->data.end(), two.data.begin() + static_cast<long>(one->data.size()));
+  EXPECT_EQ(d.scan_pil(one), "twice");
+  EXPECT_THROW(d.scan_pil(imaging::share(std::move(two))), ExceptionMultipleCodesFound);
+  imaging::Picture blank(imaging::Mode::RGB, 396, 396, 255);
+  EXPECT_THROW(d.scan_pil(imaging::share(std::move(blank))), ScanCheckRecognitionFailError);
+}
+
 }  // namespace
