@@ -205,6 +205,10 @@ CodeScanner::CodeScanner() : scanner(zbar_image_scanner_create()) {
   // Order matters: all symbologies off first, then QR back on.
   zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
   zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+  // The symbol's own bytes, not zbar's guess of their character set: without
+  // an ECI it reads most UTF-8 text as Big5 or Shift-JIS ("Müller" comes back
+  // as "M羹ller"), and a correct code would fail its check.
+  zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
 }
 
 CodeScanner::~CodeScanner() = default;

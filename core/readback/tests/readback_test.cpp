@@ -140,6 +140,10 @@ const std::string kUrl = "https://www.Glyphora.app/?q=1";
 const std::string kUmlauts = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";
 const std::string kYen = "Price \xC2\xA5" "500";
 const std::string kJapanese = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+// Texts that zbar's own character-set guess reads as Big5 when unmarked.
+const std::string kMueller = "Hans M\xC3\xBCller";
+const std::string kCafe = "caf\xC3\xA9";
+const std::string kEuro = "\xE2\x82\xAC 5";
 
 }  // namespace
 
@@ -160,16 +164,17 @@ TEST(Recode, Table) {
 }
 
 TEST_F(TempDir, RoundTripThroughTheScanCheck) {
-  // Every picture form the program hands in, with texts that the decoder's
-  // character set guess and the recoding must both leave intact. Unmarked
-  // byte data is read as Shift-JIS here and repaired; "Price ¥500" marked as
-  // UTF-8 is read correctly and must not be "repaired" into "Price \500".
+  // Every picture form the program hands in, with texts, marked as UTF-8 or
+  // not, that the recoding must leave intact: "Price ¥500" must not be
+  // "repaired" into "Price \500", and unmarked umlauts, accents and the euro
+  // sign (which zbar's own guess reads as Big5) come back as written.
   struct Text {
     std::string text;
     bool eci;
   };
-  const std::vector<Text> texts = {{kUrl, false}, {kUmlauts, false}, {kJapanese, false}, {kYen, true},
-                                   {"a\xE2\x80\xBE" "b", true}};
+  const std::vector<Text> texts = {{kUrl, false},      {kUmlauts, false}, {kJapanese, false},
+                                   {kYen, true},       {kYen, false},     {"a\xE2\x80\xBE" "b", true},
+                                   {kMueller, false},  {kCafe, false},    {kEuro, false}};
   struct Form {
     const char* name;
     std::function<Bytes(CodeScanner&, const std::string&, bool)> scan;
@@ -265,12 +270,14 @@ TEST(Scan, DataWithNulBytesAndWithoutRecoding) {
   const std::string withNul("a\0b", 3);
   Picture p = code_picture(withNul, Mode::L, {255}, {0});
   EXPECT_EQ(scanner.scan_pil(p).data, withNul);
-  // Without recoding the decoder's own reading comes back, as a bare scan sees it.
-  Picture q = code_picture(kUmlauts, Mode::L, {255}, {0});
+  // Without recoding the symbol's own bytes come back, not the text that a
+  // bare zbar scan guesses from them.
+  Picture q = code_picture(kMueller, Mode::L, {255}, {0});
   auto bare = bare_zbar(q);
   ASSERT_EQ(bare.size(), 1u);
-  EXPECT_EQ(scanner.scan_pil(q, false).data, bare[0].second);
-  EXPECT_EQ(scanner.scan_zbar_image(ZbarImage(q), false).data, bare[0].second);
+  EXPECT_NE(bare[0].second, kMueller);
+  EXPECT_EQ(scanner.scan_pil(q, false).data, kMueller);
+  EXPECT_EQ(scanner.scan_zbar_image(ZbarImage(q), false).data, kMueller);
 }
 
 TEST_F(TempDir, FilesAndTheirErrors) {
