@@ -10,7 +10,6 @@
 #include <filesystem>
 
 #include "appconf/appconf.h"
-#include "fake_formats.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
 
@@ -21,7 +20,6 @@ namespace {
 
 void run_series(benchmark::State& state, bool tif) {
   appconf::new_project();
-  seriesrun_test::install_fake_formats();
   fs::path dir = fs::temp_directory_path() / ("seriesrun_bench_" + std::to_string(::getpid()));
   fs::remove_all(dir);
   seriesrun::set_design_document(nullptr);  // the application's own

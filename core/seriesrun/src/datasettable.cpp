@@ -7,7 +7,7 @@
 
 #include "seriesrun/errors.h"
 #include "seriesrun/columns.h"
-#include "seriesrun/formats.h"
+#include "sheetread/sheetread.h"
 #include "tools/text.h"
 
 namespace seriesrun {
@@ -100,7 +100,7 @@ DataSetTable::DataSetTable(std::vector<std::string> headers_, std::optional<std:
     raw_ = std::move(*testData);
   } else {
     if (!xlFilename) throw tools::TypeError("DataSetTable: no data file given");
-    raw_ = read_sheet_rows(*xlFilename);
+    raw_ = sheetread::SheetReader(*xlFilename).get_all_rows();
   }
   n = static_cast<int>(raw_.size());
   if (n == 0) throw EmptyTableError("Data file is empty.");

@@ -8,7 +8,6 @@
 #include "appconf/appconf.h"
 #include "contactcard/contactcard.h"
 #include "seriesrun/columns.h"
-#include "seriesrun/formats.h"
 #include "tools/errors.h"
 #include "tools/text.h"
 

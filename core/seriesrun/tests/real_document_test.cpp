@@ -10,7 +10,6 @@
 
 #include "appconf/appconf.h"
 #include "contactcard/contactcard.h"
-#include "fake_formats.h"
 #include "seriesrun/appdocument.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
@@ -45,7 +44,6 @@ class RealSeries : public ::testing::Test {
     appconf::new_project();
     appconf::guiMain() = nullptr;
     set_design_document(nullptr);
-    seriesrun_test::install_fake_formats();
     dir = fs::temp_directory_path() / ("realseries_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);

@@ -12,9 +12,9 @@
 #include "appconf/appconf.h"
 #include "contactcard/contactcard.h"
 #include "fake_document.h"
-#include "fake_formats.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
+#include "sheetread/sheetread.h"
 
 using namespace seriesrun;
 using seriesrun_test::QrDocument;
@@ -53,7 +53,6 @@ class SeriesFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     appconf::new_project();
-    seriesrun_test::install_fake_formats();
     dir = fs::temp_directory_path() / ("seriesfiles_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
@@ -198,5 +197,12 @@ TEST_F(SeriesFiles, SheetErrors) {
     EXPECT_EQ(e.message(),
               "Data file header missing (qrdata). First row must contain fields as in template. (Maybe wrong batch type?)");
   }
+  // The reader's own errors pass unchanged.
   EXPECT_THROW(DataSetTable(DATA_COLUMNS, FIXTURES + "missing.xls"), tools::IOError);
+  try {
+    DataSetTable table(DATA_COLUMNS, FIXTURES + "dupheader.xls");
+    FAIL() << "no error";
+  } catch (const sheetread::DuplicateHeaderError& e) {
+    EXPECT_NE(e.message().find("Header found two times"), std::string::npos) << e.message();
+  }
 }

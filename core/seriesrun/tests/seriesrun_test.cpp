@@ -9,7 +9,6 @@
 
 #include "appconf/appconf.h"
 #include "fake_document.h"
-#include "fake_formats.h"
 #include "seriesrun/appdocument.h"
 
 using namespace seriesrun;
@@ -22,7 +21,6 @@ class SeriesRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     appconf::new_project();
-    seriesrun_test::install_fake_formats();
     dir = fs::temp_directory_path() / ("seriesrun_" + std::to_string(::getpid()) + "_" +
                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
