@@ -210,12 +210,27 @@ TEST_F(RichEntry, PendingTimerOfADestroyedEntryDoesNothing) {
   clipboard("p");
   e->paste();
   e->destroy();
-  tk::TimerId later = 0;
   bool done = false;
-  later = tk::after(30, [&] { done = true; });
+  tk::after(30, [&] { done = true; });
   EXPECT_TRUE(wait_for([&] { return done; }));
-  (void)later;
   EXPECT_TRUE(background_errors.empty());
+  EXPECT_EQ(modified, 0);
+}
+
+TEST_F(RichEntry, PendingTimerOfAFreedEntryDoesNothing) {
+  // The window and the C++ object are both gone when the timer comes due.
+  clipboard("p");
+  e->paste();
+  std::weak_ptr<PlusEntry> gone = e;
+  e->destroy();
+  e.reset();
+  tk::detail::release_graveyard();
+  ASSERT_TRUE(gone.expired());
+  bool done = false;
+  tk::after(30, [&] { done = true; });
+  EXPECT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(background_errors.empty());
+  EXPECT_EQ(modified, 0);
 }
 
 // --- PlusText ----------------------------------------------------------------------
@@ -297,6 +312,22 @@ TEST_F(RichText, MenuCopyAnnouncesNothing) {
   bool late = false;
   tk::after(30, [&] { late = true; });
   wait_for([&] { return late; });
+  EXPECT_EQ(modified, 0);
+}
+
+TEST_F(RichText, PendingTimerOfAFreedTextDoesNothing) {
+  tk::clipboard_clear();
+  tk::clipboard_append("p");
+  key(*t, "<Control-v>");
+  std::weak_ptr<PlusText> gone = t;
+  t->destroy();
+  t.reset();
+  tk::detail::release_graveyard();
+  ASSERT_TRUE(gone.expired());
+  bool done = false;
+  tk::after(30, [&] { done = true; });
+  EXPECT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(background_errors.empty());
   EXPECT_EQ(modified, 0);
 }
 
