@@ -27,15 +27,27 @@ TEST(Png, EveryModeRoundTrips) {
 }
 
 TEST(Png, ForeignColourTypesAreExpanded) {
-  // Palette, grey with tRNS and 16-bit pictures made by an independent writer.
+  // Every colour type, low bit depths, tRNS and 16-bit samples, written by an
+  // independent writer. The first pixel is the marked one, the second plain.
   if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
   auto dir = std::filesystem::temp_directory_path() / "gly_png_test";
   std::filesystem::create_directories(dir);
-  struct { const char* args; Mode mode; } cases[] = {
-      {"-size 4x3 xc:red -type Palette PNG8:", Mode::RGB},
-      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG48:", Mode::RGB},
-      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG:", Mode::L},
-      {"-size 4x3 xc:'rgba(0,0,255,0.5)' PNG32:", Mode::RGBA},
+  using Px = std::vector<int>;
+  struct { const char* args; Mode mode; Px first, second; } cases[] = {
+      {"-size 4x3 xc:red -type Palette PNG8:", Mode::RGB, {255, 0, 0}, {255, 0, 0}},
+      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG48:", Mode::RGB, {}, {}},
+      {"-size 4x3 xc:gray50 -depth 16 -type Grayscale PNG:", Mode::L, {}, {}},
+      {"-size 4x3 xc:'rgba(0,0,255,0.5)' PNG32:", Mode::RGBA, {}, {}},
+      {"-size 4x3 xc:white -fill black -draw 'point 0,0' -type Bilevel -depth 1 PNG:", Mode::L, {0}, {255}},
+      {"-size 4x3 'xc:#888888' -fill black -draw 'point 0,0' -transparent black "
+       "-define png:color-type=0 -define png:bit-depth=4 PNG:",
+       Mode::LA, {0, 0}, {136, 255}},
+      {"-size 4x3 xc:red -fill blue -draw 'point 0,0' -transparent blue PNG8:", Mode::RGBA, {0, 0, 255, 0},
+       {255, 0, 0, 255}},
+      {"-size 4x3 xc:red -fill blue -draw 'point 0,0' -transparent blue -define png:color-type=2 PNG:", Mode::RGBA,
+       {0, 0, 255, 0}, {255, 0, 0, 255}},
+      {"-size 4x3 xc:gray50 -alpha set -channel A -evaluate set 50% +channel -type GrayscaleAlpha PNG:", Mode::LA,
+       {}, {}},
   };
   int i = 0;
   for (auto& c : cases) {
@@ -46,6 +58,10 @@ TEST(Png, ForeignColourTypesAreExpanded) {
     EXPECT_EQ(p.width, 4);
     EXPECT_EQ(p.height, 3);
     EXPECT_EQ(p.mode, c.mode) << c.args;
+    if (c.first.empty() || p.mode != c.mode) continue;
+    auto pixel = [&](int x) { return Px(p.px(x, 0), p.px(x, 0) + p.bands()); };
+    EXPECT_EQ(pixel(0), c.first) << c.args;
+    EXPECT_EQ(pixel(1), c.second) << c.args;
   }
   std::filesystem::remove_all(dir);
 }
