@@ -66,6 +66,28 @@ TEST(Png, ForeignColourTypesAreExpanded) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(Png, HugeSizeIsRefusedBeforeReading) {
+  // A valid small PNG whose header claims 100000 x 100000 pixels.
+  std::string png = encode_png(pattern(Mode::L, 2, 2));
+  auto put32 = [&](size_t at, uint32_t n) {
+    for (int i = 0; i < 4; ++i) png[at + static_cast<size_t>(i)] = static_cast<char>((n >> (24 - 8 * i)) & 0xFF);
+  };
+  put32(16, 100000);  // width and height follow the signature, length and "IHDR"
+  put32(20, 100000);
+  uint32_t crc = 0xFFFFFFFFu;  // CRC-32 of the chunk type and data
+  for (size_t i = 12; i < 29; ++i) {
+    crc ^= static_cast<uint8_t>(png[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  put32(29, ~crc);
+  try {
+    decode_png(png);
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(std::string(e.what()).find("too large"), std::string::npos) << e.what();
+  }
+}
+
 TEST(Png, BrokenAndMissingFiles) {
   EXPECT_THROW(decode_png("not a png"), tools::IOError);
   std::string good = encode_png(pattern(Mode::RGB, 5, 5));

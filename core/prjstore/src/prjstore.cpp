@@ -1,6 +1,7 @@
 #include "prjstore/prjstore.h"
 
 #include <cmath>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "imaging/png_io.h"
@@ -92,18 +93,25 @@ const json& field(const json& obj, const char* name) {
   return *it;
 }
 
+// PNG holds no CMYK: such pictures are kept as their raw samples.
+imaging::PicturePtr cmyk_picture(long long w, long long h, std::string_view raw) {
+  if (w <= 0 || h <= 0 || w * h > imaging::kMaxPixels) bad("picture size");
+  if (raw.size() != static_cast<size_t>(w * h * 4)) bad("picture data");
+  imaging::Picture p(imaging::Mode::CMYK, static_cast<int>(w), static_cast<int>(h));
+  std::copy(raw.begin(), raw.end(), p.data.begin());
+  return imaging::share(std::move(p));
+}
+
+// Encoded pictures that are not PNG: this header, width and height as 32-bit
+// big-endian numbers, then the CMYK samples.
+constexpr std::string_view kCmykMagic = "GLYCMYK\n";
+
 Value decode_picture_json(const json& j) {
   if (!j.is_object()) bad("picture");
   std::string mode = field(j, "mode").get<std::string>();
-  if (mode == "CMYK") {
-    int w = field(j, "width").get<int>(), h = field(j, "height").get<int>();
-    if (w <= 0 || h <= 0 || static_cast<long long>(w) * h > imaging::kMaxPixels) bad("picture size");
-    std::string raw = base64_decode(field(j, "raw").get<std::string>());
-    if (raw.size() != static_cast<size_t>(w) * h * 4) bad("picture data");
-    imaging::Picture p(imaging::Mode::CMYK, w, h);
-    std::copy(raw.begin(), raw.end(), p.data.begin());
-    return Value(imaging::share(std::move(p)));
-  }
+  if (mode == "CMYK")
+    return Value(cmyk_picture(field(j, "width").get<int>(), field(j, "height").get<int>(),
+                              base64_decode(field(j, "raw").get<std::string>())));
   imaging::Picture p = imaging::decode_png(base64_decode(field(j, "png").get<std::string>()));
   if (mode != imaging::mode_name(p.mode)) bad("picture mode");
   return Value(imaging::share(std::move(p)));
@@ -261,11 +269,25 @@ void save(const tools::Map& data, const std::string& filename) {
 
 tools::Bytes encode_picture(const imaging::PicturePtr& picture) {
   if (!picture) throw tools::ValueError("no picture to encode");
-  return tools::Bytes(imaging::encode_png(*picture));
+  if (picture->mode != imaging::Mode::CMYK) return tools::Bytes(imaging::encode_png(*picture));
+  std::string out(kCmykMagic);
+  for (uint32_t n : {static_cast<uint32_t>(picture->width), static_cast<uint32_t>(picture->height)})
+    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
+  out.append(picture->data.begin(), picture->data.end());
+  return tools::Bytes(std::move(out));
 }
 
 imaging::PicturePtr decode_picture(const tools::Bytes& bytes) {
-  return imaging::share(imaging::decode_png(bytes.data));
+  const std::string& b = bytes.data;
+  if (!b.starts_with(kCmykMagic)) return imaging::share(imaging::decode_png(b));
+  if (b.size() < kCmykMagic.size() + 8) bad("picture data");
+  auto number = [&](size_t at) {
+    long long n = 0;
+    for (size_t i = 0; i < 4; ++i) n = n * 256 + static_cast<uint8_t>(b[at + i]);
+    return n;
+  };
+  const size_t head = kCmykMagic.size();
+  return cmyk_picture(number(head), number(head + 4), std::string_view(b).substr(head + 8));
 }
 
 }  // namespace prjstore

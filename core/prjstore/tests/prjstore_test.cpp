@@ -89,7 +89,28 @@ TEST(PrjStore, FilesAndPictures) {
   } catch (const tools::IOError& e) {
     EXPECT_EQ(e.errnum, 2);
   }
-  auto pic = picture(imaging::Mode::RGBA);
-  EXPECT_EQ(*prjstore::decode_picture(prjstore::encode_picture(pic)), *pic);
   std::filesystem::remove_all(dir);
+}
+
+TEST(PrjStore, EncodedPicturesKeepEveryMode) {
+  for (auto m : {imaging::Mode::L, imaging::Mode::LA, imaging::Mode::RGB, imaging::Mode::RGBA, imaging::Mode::CMYK}) {
+    auto pic = picture(m);
+    EXPECT_EQ(*prjstore::decode_picture(prjstore::encode_picture(pic)), *pic) << imaging::mode_name(m);
+  }
+  std::string cmyk = prjstore::encode_picture(picture(imaging::Mode::CMYK)).data;
+  const std::string head = cmyk.substr(0, 8);
+  auto dims = [](unsigned w, unsigned h) {
+    std::string s;
+    for (unsigned n : {w, h})
+      for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((n >> shift) & 0xFF);
+    return s;
+  };
+  const std::string bad[] = {
+      head + "\0\0",                               // cut inside the size
+      cmyk.substr(0, cmyk.size() - 1),              // one sample short
+      cmyk + "x",                                   // one sample too many
+      head + dims(0, 3),                            // empty
+      head + dims(0x10000, 0x10000) + "CMYK",       // far too large, refused before allocating
+  };
+  for (auto& b : bad) EXPECT_THROW(prjstore::decode_picture(Bytes(b)), tools::ValueError) << b.size();
 }

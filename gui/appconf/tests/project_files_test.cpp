@@ -150,7 +150,7 @@ TEST_F(Fixture, FailedLoadLeavesTheProjectUntouched) {
       {"overlay fails", [this] { fileMap = {}; failOverlay = true; }},
   };
   for (auto& c : cases) {
-    SetUp();
+    new_project();  // not SetUp(): that would keep the fake store as the saved one
     qr().set_attr("version", 13);
     before = to_dict(prj());
     prjBefore = prj_ptr();
@@ -185,6 +185,9 @@ TEST_F(Fixture, RealRoundTripThroughTheStore) {
   qr().set_attr("version", 12);
   qri().set_attr("pilImRgbaOl", small_picture());
   qri().set_attr("pilImFg", small_picture());
+  imaging::Picture cmyk(imaging::Mode::CMYK, 2, 2);  // as a CMYK JPEG opens
+  for (size_t i = 0; i < cmyk.data.size(); ++i) cmyk.data[i] = static_cast<uint8_t>(i * 13);
+  qri().set_attr("pilImBg", imaging::share(imaging::Picture(cmyk)));
   qri().set_attr("forceQBlack", std::make_shared<const imaging::Array>(
                                     imaging::Array::from_matrix(imaging::Matrix<int32_t>(3, 3, 1))));
   qri().set_attr("unknownButKept", tools::Tuple{1, "x"});
@@ -197,6 +200,7 @@ TEST_F(Fixture, RealRoundTripThroughTheStore) {
   load(a);
   EXPECT_EQ(qr().attr("version"), Value(12));
   EXPECT_EQ(*qri().attr("pilImFg").as_picture(), *small_picture());
+  EXPECT_EQ(*qri().attr("pilImBg").as_picture(), cmyk);
   EXPECT_EQ(*ws().overlay->picture.as_picture(), *small_picture());
   EXPECT_EQ(qri().attr("unknownButKept"), Value(tools::Tuple{1, "x"}));
   EXPECT_TRUE(qri().attr("forceQBlack").is(Kind::Array));

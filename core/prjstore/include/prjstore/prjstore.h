@@ -19,7 +19,8 @@ void save(const tools::Map& data, const std::string& filename);
 std::string to_json(const tools::Map& data);
 tools::Map from_json(const std::string& text);
 
-// A picture as PNG bytes, and back.
+// A picture as PNG bytes (CMYK, which PNG cannot hold, as its raw samples
+// behind a short header), and back; decoding bounds the size.
 tools::Bytes encode_picture(const imaging::PicturePtr& picture);
 imaging::PicturePtr decode_picture(const tools::Bytes& bytes);
 
