@@ -30,6 +30,12 @@ std::string CodeRenderer::settings_key() {
     key.add_hash(v);
     copy = static_cast<int>(v.as_int());
   };
+  // Every render step places modules at the border offset: a negative one
+  // (a project file can hold it) would paint outside the picture. Refused
+  // before it is copied, so the steps never see it.
+  if (const int64_t bo = appconf::qr().attr("borderOffsetModules").as_int(); bo < 0)
+    throw tools::ValueError("the border of " + std::to_string(bo) +
+                            " modules (borderOffsetModules) must not be negative");
   take(appconf::qr(), "borderOffsetModules", borderOffsetModules);
   take(appconf::qr(), "moduleSizePixels", moduleSizePixels);
   take(appconf::qri(), "shrinkMod", shrinkMod);

@@ -45,7 +45,9 @@ std::pair<Matrix<uint8_t>, int> CodeRenderer::shrink_modules(std::optional<Matri
   const long A = static_cast<long>(m) * m * RenderDocument::MINMODULEPERCENT / 100;
   const int px = shrinkPx.value_or(shrinkMod);
   Matrix<uint8_t> mask = moduleMask ? std::move(*moduleMask) : Matrix<uint8_t>(m, m, 1);
-  if (px == 0 || m < 4) return {std::move(mask), 0};
+  // A negative shrink (a project file may hold one) would index outside the
+  // mask: it shrinks nothing, like 0.
+  if (px <= 0 || m < 4) return {std::move(mask), 0};
   for (int j = 1; j <= px; ++j) {
     if (sum_of(framed(mask, j)) < A) {
       const int k = j - 1;

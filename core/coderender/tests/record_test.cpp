@@ -193,6 +193,21 @@ TEST_F(RenderFixture, FailedViewRenderKeepsTheOldPicture) {
   EXPECT_EQ(r->ids, key);
 }
 
+TEST_F(RenderFixture, NegativeBorderFailsBeforeAnythingIsPainted) {
+  // A project file may hold any integer; modules would be painted outside
+  // the picture.
+  auto a = r->to_rgba_image(doc->sym.Q);
+  setqr("borderOffsetModules", -1);
+  EXPECT_THROW(r->to_rgba_image(doc->sym.Q), tools::ValueError);
+  EXPECT_EQ(r->imBPix, a);
+  EXPECT_EQ(r->borderOffsetModules, 2);  // the steps keep the last valid copy
+  use(2);
+  EXPECT_THROW(r->to_rgb_image(doc->sym.Q), tools::ValueError);
+  EXPECT_FALSE(r->imEdit);
+  setqr("borderOffsetModules", 0);
+  EXPECT_EQ(r->to_rgba_image(doc->sym.Q)->width, 25 * 12);
+}
+
 TEST_F(RenderFixture, WrongInputTypeForEdit) {
   try {
     r->to_rgb_image(tools::Value(tools::List{1, 2}));

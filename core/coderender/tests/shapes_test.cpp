@@ -25,7 +25,9 @@ TEST_F(RenderFixture, ShrinkLimits) {
   struct Case {
     int m, shrink, want, side;
   } cases[] = {{12, 0, 0, 12}, {12, 1, 1, 10}, {12, 5, 2, 8}, {12, 2, 2, 8}, {16, 9, 3, 10},
-               {8, 4, 1, 6},   {4, 1, 1, 2},   {3, 1, 0, 3}};
+               {8, 4, 1, 6},   {4, 1, 1, 2},   {3, 1, 0, 3},
+               // A negative shrink (a project file can hold one) shrinks nothing.
+               {12, -1, 0, 12}, {12, -7, 0, 12}};
   for (const auto& c : cases) {
     setqr("moduleSizePixels", c.m);
     set("shrinkMod", c.shrink);
