@@ -39,7 +39,7 @@ Picture convert(const Picture& src, Mode to) {
   const int sb = src.bands(), ob = out.bands();
   const uint8_t* s = src.data.data();
   uint8_t* o = out.data.data();
-  uint8_t px[4];
+  uint8_t px[4] = {0, 0, 0, 255};  // every mode below fills it; -O3 cannot see that
   for (size_t i = 0; i < n; ++i, s += sb, o += ob) {
     // Grey stays grey: no round trip through a colour.
     if (src.mode == Mode::L || src.mode == Mode::LA) {
