@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "tools/errors.h"
 
@@ -30,7 +33,7 @@ TEST(Png, ForeignColourTypesAreExpanded) {
   // Every colour type, low bit depths, tRNS and 16-bit samples, written by an
   // independent writer. The first pixel is the marked one, the second plain.
   if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
-  auto dir = std::filesystem::temp_directory_path() / "gly_png_test";
+  auto dir = std::filesystem::temp_directory_path() / ("gly_png_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   using Px = std::vector<int>;
   struct { const char* args; Mode mode; Px first, second; } cases[] = {

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "tools/files.h"
 
@@ -75,7 +78,7 @@ TEST(PrjStore, Base64) {
 }
 
 TEST(PrjStore, FilesAndPictures) {
-  auto dir = std::filesystem::temp_directory_path() / "gly_prjstore_test";
+  auto dir = std::filesystem::temp_directory_path() / ("gly_prjstore_test_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   std::string f = (dir / "p.gly").string();

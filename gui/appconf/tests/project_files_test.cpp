@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 
 #include "appconf/appconf.h"
 #include "prjstore/prjstore.h"
@@ -179,7 +182,7 @@ TEST_F(Fixture, WrongKindErrorNamesTheKey) {
 
 TEST_F(Fixture, RealRoundTripThroughTheStore) {
   store() = savedStore;  // the real JSON + PNG store
-  auto dir = std::filesystem::temp_directory_path() / "gly_appconf_rt";
+  auto dir = std::filesystem::temp_directory_path() / ("gly_appconf_rt_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   qr().set_attr("version", 12);
