@@ -167,6 +167,17 @@ TEST_F(Fixture, FailedLoadLeavesTheProjectUntouched) {
   }
 }
 
+TEST_F(Fixture, MissingLayersFailBeforeAnythingChanges) {
+  qr().set_attr("version", 13);
+  auto prjBefore = prj_ptr();
+  register_backdrop_hooks({}, {});  // SetUp installs them again for the next test
+  fileMap = group({}, "qr", {{"version", 9}});
+  EXPECT_THROW(load("x.gly"), tools::MyException);
+  EXPECT_EQ(prj_ptr(), prjBefore);
+  EXPECT_EQ(qr().attr("version"), Value(13));
+  EXPECT_EQ(fgCalls + bgCalls + olCalls, 0);
+}
+
 TEST_F(Fixture, WrongKindErrorNamesTheKey) {
   fileMap = group({}, "qri", {{"overlaySizeX", tools::List{1}}});
   try {
