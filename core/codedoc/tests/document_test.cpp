@@ -60,6 +60,18 @@ TEST_F(Doc, ConstructionRegistersAndSetParamsRebuildsOnlyOnChange) {
   EXPECT_EQ(appconf::qrI(), nullptr);  // the failed one did not stay registered
 }
 
+TEST_F(Doc, UnchangedSetParamsStillPreparesTheMasks) {
+  CodeDocument d;  // version 3: 29 modules
+  const std::string ids = d.pinWhite()->ids;
+  // A mask put into the project behind the document's back, as a project load does.
+  tools::List rows(29, tools::Value(tools::List(29, tools::Value(0))));
+  rows[2].as_list()[3] = 1;
+  appconf::qri().set_attr("forceQWhite", tools::Value(rows));
+  d.set_params(3, 1);
+  EXPECT_NE(d.pinWhite()->ids, ids);  // the renderer sees the change
+  EXPECT_TRUE(appconf::qri().attr("forceQWhite").is(tools::Kind::Array));
+}
+
 TEST_F(Doc, DataSetParsesAndRefusesInvalidUtf8) {
   CodeDocument d;
   d.data_set("");
@@ -162,6 +174,10 @@ TEST_F(Doc, MakeQPatternsIdsAndTheDataKeptUnchanged) {
   EXPECT_LE(*d.optPattern, 7);
   EXPECT_EQ(d.lastPattern, d.optPattern);
   EXPECT_EQ(d.data->blocks, std::vector<std::string>{"|bx\xF5y"});  // wildcards stay in the document's data
+  // The hurried flag is no pattern: the project's fixed pattern is built.
+  appconf::qr().set_attr("maskPattern", 5);
+  d.make_q({.maxi = true});
+  EXPECT_EQ(d.lastPattern, 5);
   // Overflow leaves the last build as it was.
   auto Q = d.Q;
   d.data_set(std::string(500, 'x'));
@@ -338,6 +354,14 @@ TEST_F(Doc, FunctionPatternsAreCachedPerVersion) {
   EXPECT_EQ(al(0, 0), -1);  // under the finder pattern
   params(d, 8, 1);
   EXPECT_EQ(d.get_finder_patterns().rows(), 49);
+  EXPECT_EQ(d.get_alignment_patterns().rows(), 49);
+  EXPECT_EQ(d.get_position_markers().rows(), 49);
+  // The document changes size while the project still names version 8: the
+  // caches made for 49 modules are not handed out for 53.
+  d.set_params(9, 1);
+  EXPECT_EQ(d.get_finder_patterns().rows(), 53);
+  EXPECT_EQ(d.get_alignment_patterns().rows(), 53);
+  EXPECT_EQ(d.get_position_markers().rows(), 53);
 }
 
 TEST_F(Doc, EditPictureAndViewReuse) {

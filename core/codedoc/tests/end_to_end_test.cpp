@@ -40,6 +40,7 @@ const char* const kContents[] = {
     "N:Doe||T;Jane",          // a literal escape before T is data
     "visible|Thidden bytes",  // behind the terminator
     "mixed|A0042|0123|bend",
+    "unknown|qpair",  // an unknown escape pair is in neither the code nor the compared text
 };
 
 TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
@@ -63,7 +64,7 @@ TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
         ++checked;
       }
     }
-  EXPECT_EQ(checked, 13 * 4 * 3);
+  EXPECT_EQ(checked, 14 * 4 * 3);
 }
 
 TEST_F(EndToEnd, ScanCheckFailsWhenTheProjectTextDiffers) {

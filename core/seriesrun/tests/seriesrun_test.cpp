@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "appconf/appconf.h"
 #include "fake_document.h"
@@ -299,6 +302,37 @@ TEST_F(SeriesRunTest, ADuplicateNameReplacesTheEarlierFile) {
   run.process_data_set({{"filename", "same"}, {"qrdata", "first"}});
   run.process_data_set({{"filename", "same"}, {"qrdata", "second"}});
   EXPECT_EQ(seriesrun_test::zbar_decode(*seriesrun_test::open_picture(out("same.png"))), "second");
+}
+
+// A write that fails part-way (here at the file size limit) leaves the file
+// already there as it was, and no temporary beside it.
+TEST_F(SeriesRunTest, AFailedWriteLeavesTheFileAlreadyThere) {
+  for (bool tif : {false, true}) {
+    SCOPED_TRACE(tif ? "tif" : "png");
+    const fs::path folder = dir / (tif ? "tif" : "png");
+    SeriesRun run(folder.string(), tif, doc);
+    const fs::path file = folder / (tif ? "keep.tif" : "keep.png");
+    std::ofstream(file) << "earlier";
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool failed = false;
+    try {
+      run.process_data_set({{"filename", "keep"}, {"qrdata", "hello"}});
+    } catch (const std::exception&) {
+      failed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_TRUE(failed);
+    std::string content;
+    std::getline(std::ifstream(file), content);
+    EXPECT_EQ(content, "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  }
 }
 
 TEST_F(SeriesRunTest, CodeMaker) {
