@@ -92,6 +92,19 @@ TEST(PrjStore, FilesAndPictures) {
   } catch (const tools::IOError& e) {
     EXPECT_EQ(e.errnum, 2);
   }
+  // A save that fails keeps the earlier file whole and leaves nothing behind.
+  struct Opaque : tools::Object {
+    std::string type_name() const override { return "Opaque"; }
+  };
+  EXPECT_THROW(prjstore::save(Map{{"a", 2}, {"o", tools::ObjectPtr(std::make_shared<Opaque>())}}, f), tools::TypeError);
+  try {
+    prjstore::save(Map{{"a", 3}}, (dir / "no" / "p.gly").string());
+    FAIL();
+  } catch (const tools::IOError& e) {
+    EXPECT_EQ(e.errnum, 2);
+  }
+  EXPECT_EQ(Value(prjstore::load(f)), Value(Map{{"a", 1}}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
   std::filesystem::remove_all(dir);
 }
 
