@@ -247,7 +247,12 @@ Bytes CodeScanner::scan_zbar_image(const ZbarImage& image, bool doDecode) {
   if (symbols.empty()) throw ScanCheckRecognitionFailError();
   // The data may hold NUL bytes: take its length, not its terminator.
   Bytes data(std::string(zbar_symbol_get_data(symbols[0]), zbar_symbol_get_data_length(symbols[0])));
-  if (doDecode) data = recode_data(data);
+  // zbar hands over the symbol's own bytes (binary mode above), which is what
+  // the recode repair would recover from a guessed character set; repairing
+  // them again would turn correct text such as "Ã¤" or "ﾃｱ" into "ä" or "ñ".
+  // Decoding checks only that the bytes are text.
+  if (doDecode && !tools::is_valid_utf8(data.data))
+    throw tools::UnicodeDecodeError("the scanned data is neither ASCII nor valid UTF-8");
   return data;
 }
 

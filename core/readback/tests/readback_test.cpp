@@ -165,7 +165,7 @@ TEST(Recode, Table) {
 
 TEST_F(TempDir, RoundTripThroughTheScanCheck) {
   // Every picture form the program hands in, with texts, marked as UTF-8 or
-  // not, that the recoding must leave intact: "Price ¥500" must not be
+  // not, that must come back as written: "Price ¥500" must not be
   // "repaired" into "Price \500", and unmarked umlauts, accents and the euro
   // sign (which zbar's own guess reads as Big5) come back as written.
   struct Text {
@@ -174,7 +174,9 @@ TEST_F(TempDir, RoundTripThroughTheScanCheck) {
   };
   const std::vector<Text> texts = {{kUrl, false},      {kUmlauts, false}, {kJapanese, false},
                                    {kYen, true},       {kYen, false},     {"a\xE2\x80\xBE" "b", true},
-                                   {kMueller, false},  {kCafe, false},    {kEuro, false}};
+                                   {kMueller, false},  {kCafe, false},    {kEuro, false},
+                                   // Their Latin-1 and Shift-JIS bytes are UTF-8 "ä" and "ñ".
+                                   {"\xC3\x83\xC2\xA4", false}, {"\xEF\xBE\x83\xEF\xBD\xB1", false}};
   struct Form {
     const char* name;
     std::function<Bytes(CodeScanner&, const std::string&, bool)> scan;
@@ -278,6 +280,11 @@ TEST(Scan, DataWithNulBytesAndWithoutRecoding) {
   EXPECT_NE(bare[0].second, kMueller);
   EXPECT_EQ(scanner.scan_pil(q, false).data, kMueller);
   EXPECT_EQ(scanner.scan_zbar_image(ZbarImage(q), false).data, kMueller);
+  // Bytes that are not text read back only undecoded.
+  const std::string binary("\xFF\xFE", 2);
+  Picture b = code_picture(binary, Mode::L, {255}, {0});
+  EXPECT_THROW(scanner.scan_pil(b), tools::UnicodeDecodeError);
+  EXPECT_EQ(scanner.scan_pil(b, false).data, binary);
 }
 
 TEST_F(TempDir, FilesAndTheirErrors) {

@@ -89,8 +89,8 @@ class CodeScanner {
   Bytes scan_pil(const imaging::Picture& im, bool doDecode = true);
   Bytes scan_pil(const imaging::PicturePtr& im, bool doDecode = true);
   Bytes scan_file(const std::string& filename);
-  // Scans a prepared image: exactly one QR symbol gives its data (recoded
-  // when doDecode), otherwise one of the two scan errors.
+  // Scans a prepared image: exactly one QR symbol gives its own bytes
+  // (checked to be UTF-8 when doDecode), otherwise one of the two scan errors.
   Bytes scan_zbar_image(const ZbarImage& image, bool doDecode = true);
 
   struct Free {
