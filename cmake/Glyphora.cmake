@@ -31,7 +31,7 @@ endfunction()
 function(gly_test name)
   cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} testkit GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     GLY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GLY_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT A_TIMEOUT)

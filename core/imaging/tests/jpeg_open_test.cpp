@@ -8,6 +8,7 @@
 #include "imaging/open.h"
 #include "imaging/png_io.h"
 #include "imaging/tiff_io.h"
+#include "testkit/tempdir.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 
@@ -16,15 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class JpegTest : public ::testing::Test {
+class JpegTest : public testkit::TempDirTest {
  protected:
   void SetUp() override {
     if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
-    dir = fs::temp_directory_path() / ("gly_jpeg_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override {
-    if (!dir.empty()) fs::remove_all(dir);
+    TempDirTest::SetUp();
   }
   // A file made by ImageMagick from the arguments given.
   std::string make(const std::string& args, const std::string& name) {
@@ -33,7 +30,6 @@ class JpegTest : public ::testing::Test {
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     return f;
   }
-  fs::path dir;
 };
 
 }  // namespace

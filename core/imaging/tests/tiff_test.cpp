@@ -7,24 +7,19 @@
 #include <filesystem>
 #include <fstream>
 
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 
 using namespace imaging;
+using testkit::have;
+using testkit::run;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TiffTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("gly_tiff_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
-};
+class TiffTest : public testkit::TempDirTest {};
 
 // Options without designated initialisers (GCC 12 warns about omitted members).
 TiffWriteOptions opts(TiffCompression c, std::optional<double> dpi = std::nullopt, std::optional<double> dpiY = std::nullopt) {
@@ -40,20 +35,6 @@ Picture pattern(Mode m, int w, int h) {
   for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>(i * 37 + 11);
   return p;
 }
-
-// Standard output of a command (binary safe); empty when it fails.
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = ::popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  if (::pclose(f) != 0) out.clear();
-  return out;
-}
-
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 // A little-endian TIFF built entry by entry, for files no writer would make.
 struct TiffBuilder {

@@ -10,37 +10,20 @@
 #include <filesystem>
 
 #include "imaging/tiff_io.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace rasterfile;
 using imaging::Mode;
 using imaging::Picture;
+using testkit::have;
+using testkit::run;
 namespace fs = std::filesystem;
 
 namespace {
 
-class RasterTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("gly_raster_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string file(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
-};
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* f = ::popen(cmd.c_str(), "r");
-  if (!f) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-  if (::pclose(f) != 0) out.clear();
-  return out;
-}
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+class RasterTest : public testkit::TempDirTest {};
 
 std::vector<uint8_t> one_pixel(SampleArray (*f)(const SampleArray&), std::vector<uint8_t> px) {
   SampleArray a(1, 1, static_cast<int>(px.size()));

@@ -13,6 +13,7 @@
 
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
+#include "testkit/tempdir.h"
 #include "tools/errors.h"
 
 using namespace readback;
@@ -126,15 +127,7 @@ Picture ean13(const std::string& digits) {
   return p;
 }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("gly_readback_test_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir;
-};
+class TempDir : public testkit::TempDirTest {};
 
 const std::string kUrl = "https://www.Glyphora.app/?q=1";
 const std::string kUmlauts = "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln";

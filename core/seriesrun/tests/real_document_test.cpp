@@ -2,56 +2,34 @@
 // renderer and scan check make every code; zbarimg reads the written files.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
 #include "appconf/appconf.h"
-#include "contactcard/contactcard.h"
+#include "series_support.h"
 #include "seriesrun/appdocument.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
+#include "testkit/command.h"
 
 using namespace seriesrun;
+using seriesrun_test::process_all;
+using seriesrun_test::vcard_text;
+using testkit::zbarimg;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string FIXTURES = std::string(GLY_TEST_DIR) + "/tests/fixtures/";
 
-std::string command_output(const std::string& cmd) {
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  if (!p) return out;
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
-// The data bytes zbarimg finds in a file (its own final line feed removed).
-std::string zbarimg(const fs::path& file) {
-  std::string out = command_output("zbarimg -q --raw -Sqrcode.binary '" + file.string() + "' 2>/dev/null");
-  if (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
-
-class RealSeries : public ::testing::Test {
+class RealSeries : public seriesrun_test::SeriesTest {
  protected:
   void SetUp() override {
-    appconf::new_project();
+    SeriesTest::SetUp();
     appconf::guiMain() = nullptr;
     set_design_document(nullptr);
-    dir = fs::temp_directory_path() / ("realseries_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
-  // As the batch panel drives a run: check, then every row, failures
-  // recorded as "ClassName: message Row: N".
+  // As the batch panel drives a run: check, then every row.
   std::vector<std::string> drive(DataSetTable& table, SeriesRun& run) {
     std::vector<std::string> errors;
     table.reset();
@@ -60,19 +38,9 @@ class RealSeries : public ::testing::Test {
     } catch (const BatchRunWarning& w) {
       errors.push_back(tools::exc_info(w));
     }
-    table.reset();
-    int k = 0;
-    for (DataSet* D; (D = table.next()); ++k) {
-      try {
-        run.process_data_set(*D);
-      } catch (const std::exception& e) {
-        errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
-      }
-    }
+    for (auto& e : process_all(table, run)) errors.push_back(e);
     return errors;
   }
-
-  fs::path dir;
 };
 
 }  // namespace
@@ -103,7 +71,7 @@ TEST_F(RealSeries, PlainSheetToPngAndCmykTiff) {
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 6);
     if (tif) {
-      std::string info = command_output("tiffinfo '" + (out / "card.tif").string() + "' 2>/dev/null");
+      std::string info = testkit::command_output("tiffinfo '" + (out / "card.tif").string() + "' 2>/dev/null");
       EXPECT_NE(info.find("separated"), std::string::npos) << info;
       EXPECT_NE(info.find("Resolution: 300, 300"), std::string::npos) << info;
       EXPECT_NE(info.find("LZW"), std::string::npos) << info;
@@ -121,11 +89,7 @@ TEST_F(RealSeries, VCardSheet) {
   VCardSeriesRun run(dir.string(), false);
   EXPECT_EQ(drive(table, run), std::vector<std::string>{});
   table.reset();
-  for (DataSet* D; (D = table.next());) {
-    std::string expected = contactcard::dumps(contactcard::clean_record(tools::Map(D->begin(), D->end())));
-    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
-    EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), expected + "\n");
-  }
+  for (DataSet* D; (D = table.next());) EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), vcard_text(*D) + "\n");
 }
 
 TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
@@ -138,16 +102,7 @@ TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
   } catch (const codedoc::ExceptionCodeLengthOverflow& e) {
     EXPECT_EQ(e.iBad, 1);
   }
-  table.reset();
-  std::vector<std::string> errors;
-  int k = 0;
-  for (DataSet* D; (D = table.next()); ++k) {
-    try {
-      run.process_data_set(*D);
-    } catch (const std::exception& e) {
-      errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
-    }
-  }
+  std::vector<std::string> errors = process_all(table, run);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind("ExceptionCodeLengthOverflow", 0), 0u) << errors[0];
   EXPECT_EQ(errors[0].substr(errors[0].size() - 7), " Row: 3");

@@ -3,78 +3,33 @@
 // with the run.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <array>
-#include <cstdio>
 #include <filesystem>
 
-#include "appconf/appconf.h"
-#include "contactcard/contactcard.h"
 #include "fake_document.h"
+#include "series_support.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
 #include "sheetread/sheetread.h"
+#include "testkit/command.h"
 
 using namespace seriesrun;
+using seriesrun_test::process_all;
 using seriesrun_test::QrDocument;
+using seriesrun_test::vcard_text;
+using testkit::zbarimg;
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string FIXTURES = std::string(GLY_TEST_DIR) + "/tests/fixtures/";
 
-// The text zbarimg decodes from a file, "" when it finds no code. Paths are
-// passed quoted; they are the test's own temporary paths.
-std::string zbarimg(const fs::path& file) {
-  // Binary: the data bytes as encoded, no guessed character set.
-  std::string cmd = "zbarimg -q --raw -Sqrcode.binary '" + file.string() + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return "";
-  std::string out;
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  pclose(p);
-  if (!out.empty() && out.back() == '\n') out.pop_back();  // zbarimg ends every symbol with one
-  return out;
-}
-
-std::string tiffinfo(const fs::path& file) {
-  std::string cmd = "tiffinfo '" + file.string() + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string out;
-  std::array<char, 4096> buf;
-  for (size_t n; (n = fread(buf.data(), 1, buf.size(), p)) > 0;) out.append(buf.data(), n);
-  pclose(p);
-  return out;
-}
-
-class SeriesFiles : public ::testing::Test {
+class SeriesFiles : public seriesrun_test::SeriesTest {
  protected:
-  void SetUp() override {
-    appconf::new_project();
-    dir = fs::temp_directory_path() / ("seriesfiles_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
-  // Drives a run as the batch panel does: check, then every data set, each
-  // failure recorded as "ClassName: message Row: N" with sheet row numbers.
+  // Drives a run as the batch panel does: check, then every data set.
   std::vector<std::string> drive(DataSetTable& table, SeriesRun& run) {
     table.reset();
     run.check(table);
-    table.reset();
-    std::vector<std::string> errors;
-    int k = 0;
-    for (DataSet* D; (D = table.next()); ++k) {
-      try {
-        run.process_data_set(*D);
-      } catch (const std::exception& e) {
-        errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
-      }
-    }
-    return errors;
+    return process_all(table, run);
   }
   std::vector<std::string> files() const {
     std::vector<std::string> out;
@@ -83,7 +38,6 @@ class SeriesFiles : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
   QrDocument doc;
 };
 
@@ -116,7 +70,7 @@ TEST_F(SeriesFiles, PlainSheetToCmykTiff) {
   SeriesRun run((dir / "tif").string(), true, doc);
   EXPECT_EQ(drive(table, run), std::vector<std::string>{});
   fs::path card = dir / "tif" / "card.tif";
-  std::string info = tiffinfo(card);
+  std::string info = testkit::command_output("tiffinfo '" + card.string() + "' 2>/dev/null");
   EXPECT_NE(info.find("separated"), std::string::npos) << info;
   EXPECT_NE(info.find("300"), std::string::npos) << info;
   EXPECT_EQ(seriesrun_test::zbar_decode(*seriesrun_test::open_picture(card.string())), "Hello batch");
@@ -133,11 +87,8 @@ TEST_F(SeriesFiles, VCardSheet) {
   // Each file holds its row's contact fields as the contact-card unit writes them.
   table.reset();
   for (DataSet* D; (D = table.next());) {
-    tools::Map record(D->begin(), D->end());
-    std::string expected = contactcard::dumps(contactcard::clean_record(record));
-    while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
     // The exported code comes from the second trial: a line feed appended.
-    EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), expected + "\n");
+    EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), vcard_text(*D) + "\n");
   }
   EXPECT_NE(zbarimg(dir / "bob@example.com.png").find("bob@example.com"), std::string::npos);
   // The check made 4 codes, then every data set two: the second, exported
@@ -161,17 +112,7 @@ TEST_F(SeriesFiles, RowsThatFailAreReportedWithTheirRows) {
     EXPECT_EQ(e.iBad, 1);
     EXPECT_EQ(e.dataBad, std::string(300, 'x'));
   }
-  table.reset();
-  std::vector<std::string> errors;
-  int k = 0;
-  for (DataSet* D; (D = table.next()); ++k) {
-    try {
-      run.process_data_set(*D);
-    } catch (const std::exception& e) {
-      errors.push_back(tools::exc_info(e) + " Row: " + std::to_string(k + 2));
-    }
-  }
-  EXPECT_EQ(errors, (std::vector<std::string>{
+  EXPECT_EQ(process_all(table, run), (std::vector<std::string>{
                         "ExceptionCodeLengthOverflow: Code length overflow: data too long Row: 3",
                         "BatchErrorCorrectionError: Readability critical. Row: 5",
                         "BatchScanCheckFailError: Code not readable. Row: 6",

@@ -12,6 +12,7 @@
 
 #include "appconf/appconf.h"
 #include "fake_document.h"
+#include "series_support.h"
 #include "seriesrun/appdocument.h"
 
 using namespace seriesrun;
@@ -20,16 +21,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class SeriesRunTest : public ::testing::Test {
+class SeriesRunTest : public seriesrun_test::SeriesTest {
  protected:
-  void SetUp() override {
-    appconf::new_project();
-    dir = fs::temp_directory_path() / ("seriesrun_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-  }
   void TearDown() override {
-    fs::remove_all(dir);
+    SeriesTest::TearDown();
     appconf::new_project();
   }
   static void set_mask(int v) { appconf::qr().set_attr("maskPattern", v); }
@@ -41,7 +36,6 @@ class SeriesRunTest : public ::testing::Test {
   }
   std::string out(const std::string& name = "") const { return (dir / name).string(); }
 
-  fs::path dir;
   QrDocument doc;
 };
 

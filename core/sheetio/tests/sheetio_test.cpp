@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace sheetio;
@@ -26,16 +27,7 @@ std::string data(const char* n) { return std::string(GLY_TEST_DIR) + "/tests/dat
 Cell text(const std::string& s) { return Cell{CellType::Text, s, 0}; }
 Cell num(double v, CellType t = CellType::Number) { return Cell{t, "", v}; }
 
-class TempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("gly_sheetio_" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string file(const std::string& n) const { return (dir / n).string(); }
-  fs::path dir;
-};
+class TempDir : public testkit::TempDirTest {};
 
 // The first sheet as FreeXL reads it: texts, numbers as text, formulas empty.
 std::vector<std::vector<std::string>> freexl_cells(const std::string& path) {
