@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "codedoc/document.h"
+#include "logo.h"
 
 namespace {
 
 using namespace codedoc;
+using codedoc_test::logo;
 
 const std::string kText = "https://www.Glyphora.app";
 
@@ -88,20 +90,6 @@ void BM_BareZbar(benchmark::State& state) {
   zbar::zbar_image_scanner_destroy(s);
 }
 BENCHMARK(BM_BareZbar)->Unit(benchmark::kMillisecond);
-
-imaging::PicturePtr logo(int size) {
-  imaging::Picture p(imaging::Mode::RGBA, size, size, 0);
-  const double c = (size - 1) / 2.0, r = size / 2.0;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const double dist = std::hypot(x - c, y - c);
-      if (dist > r) continue;
-      uint8_t* q = p.px(x, y);
-      const bool ring = dist > r * 0.55 && dist < r * 0.7;
-      q[0] = ring ? 255 : 20, q[1] = ring ? 255 : 40, q[2] = ring ? 255 : 140, q[3] = 255;
-    }
-  return imaging::share(std::move(p));
-}
 
 void BM_MaximizeOverlay(benchmark::State& state) {
   CodeDocument& d = doc();

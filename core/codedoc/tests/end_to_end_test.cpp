@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "codedoc/document.h"
+#include "logo.h"
 #include "tools/errors.h"
 
 namespace {
 
 using namespace codedoc;
+using codedoc_test::logo;
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -72,21 +74,6 @@ TEST_F(EndToEnd, ScanCheckFailsWhenTheProjectTextDiffers) {
   design(d, 3, ErrorCorrectLevel::M, "one text");
   appconf::qri().set_attr("dataSymString", "another text");
   EXPECT_THROW(d.scan_test({.last = false}), ScanCheckFailError);
-}
-
-// A round logo of deep blue with a white ring, on transparent ground.
-imaging::PicturePtr logo(int size) {
-  imaging::Picture p(imaging::Mode::RGBA, size, size, 0);
-  const double c = (size - 1) / 2.0, r = size / 2.0;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      const double dist = std::hypot(x - c, y - c);
-      if (dist > r) continue;
-      uint8_t* q = p.px(x, y);
-      const bool ring = dist > r * 0.55 && dist < r * 0.7;
-      q[0] = ring ? 255 : 20, q[1] = ring ? 255 : 40, q[2] = ring ? 255 : 140, q[3] = 255;
-    }
-  return imaging::share(std::move(p));
 }
 
 // The sizes the search must try, given the verdicts it met.
@@ -298,20 +285,8 @@ namespace {
 
 using namespace codedoc;
 
-class MoreDesign : public ::testing::Test {
+class MoreDesign : public EndToEnd {
  protected:
-  void SetUp() override {
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override { appconf::ws().overlay.reset(); }
-  static void design(CodeDocument& d, int v, int ecl, const std::string& text) {
-    appconf::qr().set_attr("version", v);
-    appconf::qr().set_attr("ecl", ecl);
-    d.set_params(v, ecl);
-    appconf::qri().set_attr("dataSymString", text);
-    d.data_set(text);
-  }
   static void with_overlay(CodeDocument& d, int size) {
     appconf::ws().overlay = std::make_shared<logolayer::Overlay>(logo(100));
     appconf::qri().set_attr("overlaySizeX", size);

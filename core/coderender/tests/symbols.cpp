@@ -1,12 +1,12 @@
 #include "symbols.h"
 
 #include <qrencode.h>
-#include <zbar.h>
 
 #include <memory>
 #include <stdexcept>
 
 #include "imaging/convert.h"
+#include "testkit/zbar.h"
 
 namespace testsym {
 
@@ -101,21 +101,9 @@ std::optional<Matrix<int>> FakeDoc::get_defects_q() {
 
 std::optional<std::string> zbar_decode(const imaging::Picture& pic) {
   const imaging::Picture grey = imaging::convert(pic, imaging::Mode::L);
-  std::unique_ptr<zbar::zbar_image_scanner_t, void (*)(zbar::zbar_image_scanner_t*)> scanner(
-      zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
-  zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
-  zbar::zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
-  std::unique_ptr<zbar::zbar_image_t, void (*)(zbar::zbar_image_t*)> image(zbar::zbar_image_create(),
-                                                                           zbar::zbar_image_destroy);
-  zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image.get(), static_cast<unsigned>(grey.width), static_cast<unsigned>(grey.height));
-  zbar::zbar_image_set_data(image.get(), grey.data.data(), grey.data.size(), nullptr);
-  if (zbar::zbar_scan_image(scanner.get(), image.get()) <= 0) return std::nullopt;
-  const zbar::zbar_symbol_t* sym = zbar::zbar_image_first_symbol(image.get());
-  if (!sym) return std::nullopt;
-  return std::string(zbar::zbar_symbol_get_data(sym), zbar::zbar_symbol_get_data_length(sym));
+  const auto found = testkit::zbar_qr_symbols(grey.data, grey.width, grey.height);
+  if (found.empty()) return std::nullopt;
+  return found.front();
 }
 
 }  // namespace testsym

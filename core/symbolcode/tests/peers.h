@@ -7,9 +7,9 @@
 #include <vector>
 
 #include <qrencode.h>
-#include <zbar.h>
 
 #include "symbolcode/symbolcode.h"
+#include "testkit/zbar.h"
 
 // Exported by libqrencode, not declared in its header.
 extern "C" QRcode* QRcode_encodeMask(QRinput* input, int mask);
@@ -29,22 +29,7 @@ inline std::vector<std::string> zbar_decode(const imaging::Matrix<uint8_t>& q) {
         for (int y = 0; y < scale; ++y)
           for (int x = 0; x < scale; ++x)
             grey[static_cast<size_t>((r + quiet) * scale + y) * side + (c + quiet) * scale + x] = 0;
-  std::unique_ptr<zbar::zbar_image_scanner_t, void (*)(zbar::zbar_image_scanner_t*)> scanner(
-      zbar::zbar_image_scanner_create(), zbar::zbar_image_scanner_destroy);
-  zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner.get(), zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
-  zbar::zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
-  std::unique_ptr<zbar::zbar_image_t, void (*)(zbar::zbar_image_t*)> image(zbar::zbar_image_create(),
-                                                                           zbar::zbar_image_destroy);
-  zbar::zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(image.get(), static_cast<unsigned>(side), static_cast<unsigned>(side));
-  zbar::zbar_image_set_data(image.get(), grey.data(), grey.size(), nullptr);
-  std::vector<std::string> out;
-  if (zbar::zbar_scan_image(scanner.get(), image.get()) > 0)
-    for (const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image.get()); s; s = zbar::zbar_symbol_next(s))
-      out.emplace_back(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s));
-  return out;
+  return testkit::zbar_qr_symbols(grey, side, side);
 }
 
 inline QRecLevel qrencode_level(int level) {
