@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "contactcard/contactcard.h"
+#include "testkit/errors.h"
 
 using namespace sheetread;
 using tools::Value;
@@ -16,15 +17,7 @@ namespace {
 
 std::string data(const char* n) { return std::string(GLY_SOURCE_DIR) + "/core/sheetio/tests/data/" + n; }
 
-template <class E>
-std::string error_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const E& e) {
-    return e.message();
-  }
-  return "no error";
-}
+using testkit::message_of;
 
 }  // namespace
 
@@ -36,14 +29,14 @@ TEST(SheetReader, HeadersReadFromTheFirstRow) {
   EXPECT_EQ(r.get(0, "2017"), Value("7"));
   EXPECT_EQ(r.get_row_dict(0), (RowMap{{"name", Value("Ann")}, {"eMail", Value("ann@example.com")},
                                        {"phone", Value("+4930")}, {"2017", Value("7")}}));
-  EXPECT_EQ(error_of<tools::Exception>([&] { r.get(0, "EMail"); }), "Column name not found: EMail");
-  EXPECT_EQ(error_of<tools::Exception>([&] { r.get(-1); }), "Invalid row: -1");
-  EXPECT_EQ(error_of<tools::Exception>([&] { r.get(1); }), "Invalid row: 1");  // the sheet's row count − 1
-  EXPECT_EQ(error_of<tools::Exception>([&] { r.get(5, "nothing"); }), "Invalid row: 5");  // the row first
+  EXPECT_EQ(message_of<tools::Exception>([&] { r.get(0, "EMail"); }), "Column name not found: EMail");
+  EXPECT_EQ(message_of<tools::Exception>([&] { r.get(-1); }), "Invalid row: -1");
+  EXPECT_EQ(message_of<tools::Exception>([&] { r.get(1); }), "Invalid row: 1");  // the sheet's row count − 1
+  EXPECT_EQ(message_of<tools::Exception>([&] { r.get(5, "nothing"); }), "Invalid row: 5");  // the row first
 
-  EXPECT_EQ(error_of<DuplicateHeaderError>([] { SheetReader(data("headers.xls"), 1); }), "Header found two times: aA");
-  EXPECT_EQ(error_of<DuplicateHeaderError>([] { SheetReader(data("headers.xls"), 2); }), "Header found two times: aa");
-  EXPECT_EQ(error_of<HeaderEncodingError>([] { SheetReader(data("headers.xls"), 3); }), "Header must be ASCII: über");
+  EXPECT_EQ(message_of<DuplicateHeaderError>([] { SheetReader(data("headers.xls"), 1); }), "Header found two times: aA");
+  EXPECT_EQ(message_of<DuplicateHeaderError>([] { SheetReader(data("headers.xls"), 2); }), "Header found two times: aa");
+  EXPECT_EQ(message_of<HeaderEncodingError>([] { SheetReader(data("headers.xls"), 3); }), "Header must be ASCII: über");
   EXPECT_THROW(SheetReader(data("headers.xls"), 6), SheetreadError);  // a header 2.5 is no text
   EXPECT_THROW(SheetReader(data("headers.xls"), 7), tools::IndexError);
   EXPECT_THROW(SheetReader(data("headers.xls"), -1), tools::IndexError);

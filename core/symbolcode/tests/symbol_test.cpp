@@ -7,20 +7,14 @@
 
 #include "helpers.h"
 #include "symbolcode/symbolcode.h"
+#include "testkit/errors.h"
 #include "symbolfast/penalty.h"
 
 using namespace symbolcode;
 using E = ErrorCorrectLevel;
 
 namespace {
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const tools::Exception& e) {
-    return e.message();
-  }
-  return "<no error>";
-}
+const auto message_of = testkit::message_of<tools::Exception>;
 
 // The step-by-step build of the object's data under `pattern`, as 0/1 values.
 // The mask-recording flag sends the build down that path without changing the colours.

@@ -6,19 +6,13 @@
 #include <random>
 
 #include "symbolcode/symbolcode.h"
+#include "testkit/errors.h"
 #include "symbolfast/penalty.h"
 
 using namespace symbolcode;
 
 namespace {
-std::string message_of(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const tools::MyException& e) {
-    return e.message();
-  }
-  return "<no error>";
-}
+const auto message_of = testkit::message_of<tools::MyException>;
 }  // namespace
 
 TEST(SymbolUtil, BchWords) {

@@ -9,7 +9,22 @@ namespace {
 using richentry::PlusEntry;
 using richentry::PlusText;
 
-class RichEntry : public tk::testing::GuiTest {
+// What both widgets' tests watch: the <<menu_modified>> announcements.
+class RichWidget : public tk::testing::GuiTest {
+ protected:
+  // Runs the event loop until a 30 ms timer has come due: what a widget left
+  // pending has run by then.
+  bool let_30ms_pass() {
+    bool done = false;
+    tk::after(30, [&] { done = true; });
+    return wait_for([&] { return done; });
+  }
+
+  int modified = 0;
+  std::string text_when_modified;
+};
+
+class RichEntry : public RichWidget {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
@@ -50,8 +65,6 @@ class RichEntry : public tk::testing::GuiTest {
   }
 
   std::shared_ptr<PlusEntry> e;
-  int modified = 0;
-  std::string text_when_modified;
 };
 
 TEST_F(RichEntry, TypedScriptTextSurvivesCopyAndPaste) {
@@ -210,9 +223,7 @@ TEST_F(RichEntry, PendingTimerOfADestroyedEntryDoesNothing) {
   clipboard("p");
   e->paste();
   e->destroy();
-  bool done = false;
-  tk::after(30, [&] { done = true; });
-  EXPECT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(let_30ms_pass());
   EXPECT_TRUE(background_errors.empty());
   EXPECT_EQ(modified, 0);
 }
@@ -226,16 +237,14 @@ TEST_F(RichEntry, PendingTimerOfAFreedEntryDoesNothing) {
   e.reset();
   tk::detail::release_graveyard();
   ASSERT_TRUE(gone.expired());
-  bool done = false;
-  tk::after(30, [&] { done = true; });
-  EXPECT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(let_30ms_pass());
   EXPECT_TRUE(background_errors.empty());
   EXPECT_EQ(modified, 0);
 }
 
 // --- PlusText ----------------------------------------------------------------------
 
-class RichText : public tk::testing::GuiTest {
+class RichText : public RichWidget {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
@@ -249,8 +258,6 @@ class RichText : public tk::testing::GuiTest {
     tk::update();
   }
   std::shared_ptr<PlusText> t;
-  int modified = 0;
-  std::string text_when_modified;
 };
 
 TEST_F(RichText, GetDropsOneTrailingLineBreak) {
@@ -309,9 +316,7 @@ TEST_F(RichText, MenuCopyAnnouncesNothing) {
   t->tag_add("sel", "1.0", "1.4");
   t->menu->invoke(1);
   EXPECT_EQ(tk::clipboard_get(), "copy");
-  bool late = false;
-  tk::after(30, [&] { late = true; });
-  wait_for([&] { return late; });
+  let_30ms_pass();
   EXPECT_EQ(modified, 0);
 }
 
@@ -324,9 +329,7 @@ TEST_F(RichText, PendingTimerOfAFreedTextDoesNothing) {
   t.reset();
   tk::detail::release_graveyard();
   ASSERT_TRUE(gone.expired());
-  bool done = false;
-  tk::after(30, [&] { done = true; });
-  EXPECT_TRUE(wait_for([&] { return done; }));
+  EXPECT_TRUE(let_30ms_pass());
   EXPECT_TRUE(background_errors.empty());
   EXPECT_EQ(modified, 0);
 }
