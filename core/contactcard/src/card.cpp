@@ -8,17 +8,6 @@ namespace contactcard {
 
 namespace {
 
-std::string replace_all(std::string s, std::string_view from, std::string_view to) {
-  std::string out;
-  size_t i = 0;
-  for (size_t j; (j = s.find(from, i)) != std::string::npos; i = j + from.size()) {
-    out.append(s, i, j - i);
-    out += to;
-  }
-  out.append(s, i, std::string::npos);
-  return out;
-}
-
 const char* const kAddressKeys[] = {"postBox", "extendedAddress", "street", "postalCode", "city", "province", "country"};
 const char* const kAddressParts[] = {"box", "extended", "street", "code", "city", "region", "country"};
 
@@ -65,7 +54,7 @@ std::optional<std::string> read_property(const vcard::Card& D, const std::string
   } else {
     text = chosen->text();
   }
-  return replace_all(text, "\n", "|n");
+  return tools::replace_all(text, "\n", "|n");
 }
 
 LoadResult loads(const tools::Value& s) {
@@ -125,7 +114,7 @@ void add_property(vcard::Card& card, const Record& D, const std::string& key, co
 
 std::string dumps(const Record& D) {
   Record r = clean_record(D);
-  for (auto& [key, v] : r) v = replace_all(v.as_text(), "|n", "\n");
+  for (auto& [key, v] : r) v = tools::replace_all(v.as_text(), "|n", "\n");
   auto t = [&](const char* key) -> const std::string& { return r[key].as_text(); };
 
   vcard::Card card;

@@ -15,10 +15,6 @@ namespace seriesrun {
 
 namespace {
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 int qr_setting(const char* key) { return static_cast<int>(appconf::qr().attr(key).as_int()); }
 
 // The C file interface would cut a name at a NUL and write another file.
@@ -68,7 +64,7 @@ int CodeMaker::generate(const std::string& data) {
 
 std::string CodeMaker::export_rgb(const std::string& filename) {
   const imaging::Picture& pic = generated(im);
-  std::string name = ends_with(filename, ".png") ? filename : filename + ".png";
+  std::string name = filename.ends_with(".png") ? filename : filename + ".png";
   refuse_cut_name(name);
   imaging::write_png(name, pic, static_cast<double>(qr_setting("dpi")));
   return name;
@@ -76,7 +72,7 @@ std::string CodeMaker::export_rgb(const std::string& filename) {
 
 std::string CodeMaker::export_cmyk(const std::string& filename) {
   generated(im);
-  std::string name = ends_with(filename, ".tif") ? filename : filename + ".tif";
+  std::string name = filename.ends_with(".tif") ? filename : filename + ".tif";
   refuse_cut_name(name);
   rasterfile::save_cmyk_tiff(*im, name, qr_setting("dpi"));
   return name;

@@ -14,21 +14,6 @@ namespace seriesrun {
 
 namespace {
 
-void replace_all(std::string& s, const std::string& from, const std::string& to) {
-  std::string out;
-  size_t pos = 0;
-  for (size_t hit; (hit = s.find(from, pos)) != std::string::npos; pos = hit + from.size()) {
-    out.append(s, pos, hit - pos);
-    out += to;
-  }
-  out.append(s, pos, std::string::npos);
-  s = std::move(out);
-}
-
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Text hash (FNV-1a) and integer mix (splitmix64 finaliser) of the fingerprint.
 uint64_t text_hash(const std::string& s) {
   uint64_t h = 1469598103934665603ULL;
@@ -166,10 +151,10 @@ void DataSetTable::default_filenames() {
 }
 
 std::string DataSetTable::clean_filename(std::string name) {
-  replace_all(name, "http://", "");
-  replace_all(name, "https://", "");
-  replace_all(name, "/", PATH_SEPARATOR_SUBSTITUTE);
-  replace_all(name, "\\", PATH_SEPARATOR_SUBSTITUTE);
+  name = tools::replace_all(name, "http://", "");
+  name = tools::replace_all(name, "https://", "");
+  name = tools::replace_all(name, "/", PATH_SEPARATOR_SUBSTITUTE);
+  name = tools::replace_all(name, "\\", PATH_SEPARATOR_SUBSTITUTE);
   return name;
 }
 
@@ -222,7 +207,7 @@ bool DataSetTable::has_duplicates(const std::string& header, const std::optional
     auto it = row.find(header);
     if (it == row.end()) throw tools::KeyError(header);
     std::string name = lower(it->second);
-    if (extension && !extension->empty() && !ends_with(name, *extension)) name += *extension;
+    if (extension && !extension->empty() && !name.ends_with(*extension)) name += *extension;
     if (!seen.insert(name).second) return true;
   }
   return false;

@@ -33,10 +33,6 @@ std::string ascii_lower(std::string s) {
   return s;
 }
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 int mask_setting() { return static_cast<int>(appconf::qr().attr("maskPattern").as_int()); }
 void set_mask_setting(int v) { appconf::qr().set_attr("maskPattern", v); }
 
@@ -133,7 +129,7 @@ std::string SeriesRun::output_name(const DataSet& D) const {
     throw BadFilenameError("Filename contains forbidden character(s): " + base);
   // Joined as paths: an empty folder means the current one, not the root.
   std::string name = (fs::path(folder) / fs::path(base)).string();
-  if (!ends_with(ascii_lower(name), extension)) name += extension;
+  if (!ascii_lower(name).ends_with(extension)) name += extension;
   return name;
 }
 

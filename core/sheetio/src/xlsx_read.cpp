@@ -149,11 +149,6 @@ std::map<std::string, std::pair<std::string, std::string>> relationships(Package
   return rels;
 }
 
-bool ends_with(const std::string& s, const char* tail) {
-  size_t n = std::strlen(tail);
-  return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
-}
-
 // "AB12" → (row 11, column 27); false when it is no cell reference.
 bool parse_ref(const std::string& ref, int& row, int& col) {
   size_t i = 0;
@@ -193,7 +188,7 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
   std::string workbookPart = "xl/workbook.xml";
   for (auto& [id, rel] : relationships(pkg, "_rels/.rels", "")) {
     (void)id;
-    if (ends_with(rel.first, "/officeDocument")) workbookPart = rel.second;
+    if (rel.first.ends_with("/officeDocument")) workbookPart = rel.second;
   }
   const std::string base = workbookPart.substr(0, workbookPart.rfind('/') + 1);
   const std::string relsPath = base + "_rels/" + workbookPart.substr(base.size()) + ".rels";
@@ -205,8 +200,8 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
   std::string sstPart = base + "sharedStrings.xml", stylesPart = base + "styles.xml";
   for (auto& [id, rel] : rels) {
     (void)id;
-    if (ends_with(rel.first, "/sharedStrings")) sstPart = rel.second;
-    if (ends_with(rel.first, "/styles")) stylesPart = rel.second;
+    if (rel.first.ends_with("/sharedStrings")) sstPart = rel.second;
+    if (rel.first.ends_with("/styles")) stylesPart = rel.second;
   }
   if (XmlDoc d = pkg.xml(sstPart, false))
     for (const xmlNode* si = xmlDocGetRootElement(d.get())->children; si; si = si->next)
@@ -239,7 +234,7 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
     auto rid = attr(sh, "id");
     auto it = rid ? rels.find(*rid) : rels.end();
     if (it == rels.end()) throw WorkbookError("Damaged workbook: a sheet without its part in " + path);
-    if (!ends_with(it->second.first, "/worksheet")) continue;  // chart sheets and the like
+    if (!it->second.first.ends_with("/worksheet")) continue;  // chart sheets and the like
     Sheet sheet;
     sheet.name = attr(sh, "name").value_or("");
     XmlDoc d = pkg.xml(it->second.second, true);

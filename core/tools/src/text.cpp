@@ -154,6 +154,19 @@ bool contains_any(const std::string& str, const std::string& chars) {
   return str.find_first_of(chars) != std::string::npos;
 }
 
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to) {
+  if (from.empty()) throw ValueError("empty search text");
+  std::string out;
+  out.reserve(s.size());
+  size_t i = 0;
+  for (size_t j; (j = s.find(from, i)) != std::string_view::npos; i = j + from.size()) {
+    out.append(s, i, j - i);
+    out += to;
+  }
+  out.append(s, i, std::string_view::npos);
+  return out;
+}
+
 std::vector<std::string> split_multi(const std::string& s, const std::vector<std::string>& seps) {
   std::vector<std::string> cur{s};
   for (auto& sep : seps) {

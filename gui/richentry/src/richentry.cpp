@@ -1,36 +1,22 @@
 #include "richentry/richentry.h"
 
 #include "tk/core.h"
+#include "tools/text.h"
 
 namespace richentry {
 
 namespace {
-
-std::string replace_all(const std::string& s, const std::string& from, const std::string& to) {
-  std::string out;
-  out.reserve(s.size());
-  size_t i = 0;
-  while (true) {
-    size_t j = s.find(from, i);
-    if (j == std::string::npos) break;
-    out.append(s, i, j - i);
-    out += to;
-    i = j + from.size();
-  }
-  out.append(s, i, std::string::npos);
-  return out;
-}
 
 constexpr int kModifiedDelayMs = 10;
 
 }  // namespace
 
 std::string escape_newlines(const std::string& text) {
-  return replace_all(replace_all(text, "\r\n", "\n"), "\n", "|n");
+  return tools::replace_all(tools::replace_all(text, "\r\n", "\n"), "\n", "|n");
 }
 
 std::string unescape_newlines(const std::string& text) {
-  std::string s = replace_all(replace_all(text, "|n", "\n"), "|N", "\n");
+  std::string s = tools::replace_all(tools::replace_all(text, "|n", "\n"), "|N", "\n");
   if (!s.empty() && s.back() == '|') s.pop_back();
   return s;
 }

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,10 @@ Bytes make_utf8(const Value& x);
 // True when one of the needles occurs in str (false for no needles).
 bool contains_any(const std::string& str, const std::vector<std::string>& needles);
 bool contains_any(const std::string& str, const std::string& chars);  // each byte a needle
+
+// s with every occurrence of `from` replaced by `to`, left to right, without
+// rescanning what was put in. An empty `from` fails.
+std::string replace_all(std::string_view s, std::string_view from, std::string_view to);
 
 // Splits at every separator in turn and drops empty pieces. An empty separator fails.
 std::vector<std::string> split_multi(const std::string& s, const std::vector<std::string>& seps);
