@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 #include "imaging/png_io.h"  // kMaxPixels
 #include "tools/errors.h"
@@ -89,37 +90,30 @@ void unpack_row(const uint8_t* src, uint8_t* dst, size_t count, int bits, int by
   }
 }
 
+// A sample of type T from bytes in host order that need not be aligned.
+template <class T>
+T load(const uint8_t* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// An integer sample as a number: signed for sample format 2, else unsigned.
+template <class U>
+double integer_value(const uint8_t* p, int sampleFormat) {
+  const U v = load<U>(p);
+  return sampleFormat == 2 ? static_cast<double>(static_cast<std::make_signed_t<U>>(v)) : static_cast<double>(v);
+}
+
 }  // namespace
 
 double TiffRaster::value(size_t i) const {
   const uint8_t* p = data.data() + i * static_cast<size_t>(bytes_per_sample());
   switch (bytes_per_sample()) {
-    case 1: return sampleFormat == 2 ? static_cast<double>(static_cast<int8_t>(*p)) : *p;
-    case 2: {
-      uint16_t v;
-      std::memcpy(&v, p, 2);
-      return sampleFormat == 2 ? static_cast<double>(static_cast<int16_t>(v)) : v;
-    }
-    case 4: {
-      if (sampleFormat == 3) {
-        float f;
-        std::memcpy(&f, p, 4);
-        return f;
-      }
-      uint32_t v;
-      std::memcpy(&v, p, 4);
-      return sampleFormat == 2 ? static_cast<double>(static_cast<int32_t>(v)) : v;
-    }
-    case 8: {
-      if (sampleFormat == 3) {
-        double d;
-        std::memcpy(&d, p, 8);
-        return d;
-      }
-      uint64_t v;
-      std::memcpy(&v, p, 8);
-      return sampleFormat == 2 ? static_cast<double>(static_cast<int64_t>(v)) : static_cast<double>(v);
-    }
+    case 1: return integer_value<uint8_t>(p, sampleFormat);
+    case 2: return integer_value<uint16_t>(p, sampleFormat);
+    case 4: return sampleFormat == 3 ? load<float>(p) : integer_value<uint32_t>(p, sampleFormat);
+    case 8: return sampleFormat == 3 ? load<double>(p) : integer_value<uint64_t>(p, sampleFormat);
   }
   return 0;
 }
@@ -134,9 +128,9 @@ uint8_t TiffRaster::wrapped_u8(size_t i) const {
   const uint8_t* p = data.data() + i * static_cast<size_t>(bytes_per_sample());
   switch (bytes_per_sample()) {
     case 1: return *p;
-    case 2: { uint16_t v; std::memcpy(&v, p, 2); return static_cast<uint8_t>(v & 0xFF); }
-    case 4: { uint32_t v; std::memcpy(&v, p, 4); return static_cast<uint8_t>(v & 0xFF); }
-    case 8: { uint64_t v; std::memcpy(&v, p, 8); return static_cast<uint8_t>(v & 0xFF); }
+    case 2: return static_cast<uint8_t>(load<uint16_t>(p) & 0xFF);
+    case 4: return static_cast<uint8_t>(load<uint32_t>(p) & 0xFF);
+    case 8: return static_cast<uint8_t>(load<uint64_t>(p) & 0xFF);
   }
   return 0;
 }
