@@ -47,6 +47,20 @@ const Tables& tables() {
 
 uint8_t clamp_u8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
+// Each value times mul, then divided by div, in single precision one rounding
+// per step, rounded ties to even.
+std::vector<uint8_t> rescaled(const std::vector<double>& values, float mul, float div) {
+  std::vector<uint8_t> out;
+  out.reserve(values.size());
+  for (double v : values) {
+    float x = static_cast<float>(v);
+    x = x * mul;
+    x = x / div;
+    out.push_back(round_even_u8(x));
+  }
+  return out;
+}
+
 }  // namespace
 
 double to_half(double x) {
@@ -117,29 +131,9 @@ SampleArray cmyk_to_rgb_array(const SampleArray& cmyk) {
   return out;
 }
 
-std::vector<uint8_t> bytes_to_percent(const std::vector<double>& values) {
-  std::vector<uint8_t> out;
-  out.reserve(values.size());
-  for (double v : values) {
-    float x = static_cast<float>(v);
-    float p = x * 100.0f;  // one rounding to single precision per step
-    p = p / 255.0f;
-    out.push_back(round_even_u8(p));
-  }
-  return out;
-}
+std::vector<uint8_t> bytes_to_percent(const std::vector<double>& values) { return rescaled(values, 100.0f, 255.0f); }
 
-std::vector<uint8_t> percent_to_bytes(const std::vector<double>& values) {
-  std::vector<uint8_t> out;
-  out.reserve(values.size());
-  for (double v : values) {
-    float x = static_cast<float>(v);
-    float b = x * 255.0f;
-    b = b / 100.0f;
-    out.push_back(round_even_u8(b));
-  }
-  return out;
-}
+std::vector<uint8_t> percent_to_bytes(const std::vector<double>& values) { return rescaled(values, 255.0f, 100.0f); }
 
 std::array<uint8_t, 3> cmyk_color_to_rgb(int c, int m, int y, int k) {
   const int w = 255 - clamp_u8(k);
