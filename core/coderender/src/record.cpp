@@ -71,6 +71,19 @@ Matrix<int> mask_matrix(const tools::Value& v) {
   }
   throw tools::TypeError(std::string("forced mask must be an array, not ") + v.type_name());
 }
+
+// Calls f(plain, tiled, n) for every row of every tile of an edge (l*t) square:
+// the byte offsets of the row in the plain layout and in the l x l x t x t one,
+// and its length in bytes.
+template <class F>
+void for_each_tile_row(int64_t l, int64_t t, size_t es, F f) {
+  const int64_t edge = l * t;
+  for (int64_t p = 0; p < l; ++p)
+    for (int64_t q = 0; q < l; ++q)
+      for (int64_t u = 0; u < t; ++u)
+        f(static_cast<size_t>((p * t + u) * edge + q * t) * es, static_cast<size_t>(((p * l + q) * t + u) * t) * es,
+          static_cast<size_t>(t) * es);
+}
 }  // namespace
 
 std::optional<Matrix<int>> read_mask(const tools::Value& v, int n) {
@@ -91,14 +104,9 @@ imaging::Array to_tiles(const imaging::Array& A, int t) {
   X.dtype = A.dtype;
   X.shape = {l, l, t, t};
   X.bytes.resize(A.bytes.size());
-  const int64_t edge = A.shape[0];
-  for (int64_t p = 0; p < l; ++p)
-    for (int64_t q = 0; q < l; ++q)
-      for (int64_t u = 0; u < t; ++u) {
-        const size_t src = static_cast<size_t>((p * t + u) * edge + q * t) * es;
-        const size_t dst = static_cast<size_t>(((p * l + q) * t + u) * t) * es;
-        std::memcpy(X.bytes.data() + dst, A.bytes.data() + src, static_cast<size_t>(t) * es);
-      }
+  for_each_tile_row(l, t, es, [&](size_t plain, size_t tiled, size_t n) {
+    std::memcpy(X.bytes.data() + tiled, A.bytes.data() + plain, n);
+  });
   return X;
 }
 
@@ -111,13 +119,9 @@ imaging::Array from_tiles(const imaging::Array& X) {
   A.dtype = X.dtype;
   A.shape = {edge, edge};
   A.bytes.resize(X.bytes.size());
-  for (int64_t p = 0; p < l; ++p)
-    for (int64_t q = 0; q < l; ++q)
-      for (int64_t u = 0; u < t; ++u) {
-        const size_t dst = static_cast<size_t>((p * t + u) * edge + q * t) * es;
-        const size_t src = static_cast<size_t>(((p * l + q) * t + u) * t) * es;
-        std::memcpy(A.bytes.data() + dst, X.bytes.data() + src, static_cast<size_t>(t) * es);
-      }
+  for_each_tile_row(l, t, es, [&](size_t plain, size_t tiled, size_t n) {
+    std::memcpy(A.bytes.data() + plain, X.bytes.data() + tiled, n);
+  });
   return A;
 }
 
