@@ -20,6 +20,17 @@ long long floor_div(long long a, long long b) {
 
 int prj_int(tools::DotDict& d, const char* key) { return static_cast<int>(d.attr(key).as_int()); }
 
+// The cached map, made anew by make() unless it was made for this version.
+template <class Make>
+const IndexMap& kept_for_version(std::optional<IndexMap>& map, std::optional<int>& madeFor,
+                                 const std::optional<int>& version, Make make) {
+  if (!madeFor || *madeFor != *version) {
+    map = make();
+    madeFor = version;
+  }
+  return *map;
+}
+
 }  // namespace
 
 bool in_code_errors(const std::exception& e) {
@@ -225,21 +236,11 @@ SymbolString CodeDocument::expanded_data() { return _expand(data_or_fail()); }
 // --- index maps ------------------------------------------------------------
 
 IndexMap CodeDocument::get_bit_index() {
-  if (!bitIndexQrVersion || *bitIndexQrVersion != *qrVersion) {
-    IndexMap m = qr->get_bit_index();
-    bitIndexQ = std::move(m);
-    bitIndexQrVersion = qrVersion;
-  }
-  return *bitIndexQ;
+  return kept_for_version(bitIndexQ, bitIndexQrVersion, qrVersion, [&] { return qr->get_bit_index(); });
 }
 
 IndexMap CodeDocument::get_byte_index() {
-  if (!byteIndexQrVersion || *byteIndexQrVersion != *qrVersion) {
-    IndexMap m = qr->get_byte_index();
-    byteIndexQ = std::move(m);
-    byteIndexQrVersion = qrVersion;
-  }
-  return *byteIndexQ;
+  return kept_for_version(byteIndexQ, byteIndexQrVersion, qrVersion, [&] { return qr->get_byte_index(); });
 }
 
 IndexMap CodeDocument::get_block_index() {
@@ -257,7 +258,7 @@ IndexMap CodeDocument::get_block_index() {
 }
 
 IndexMap CodeDocument::get_byte_bands() {
-  if (!byteBandsQrVersion || *byteBandsQrVersion != *qrVersion) {
+  return kept_for_version(byteBandsQ, byteBandsQrVersion, qrVersion, [&] {
     const IndexMap B = get_byte_index();
     IndexMap bands(B.rows(), B.cols(), 1);
     // Column pairs from the left with the timing column 6 left out: as the
@@ -273,10 +274,8 @@ IndexMap CodeDocument::get_byte_bands() {
     }
     for (size_t i = 0; i < bands.data().size(); ++i)
       if (B.data()[i] == -1) bands.data()[i] = -1;
-    byteBandsQ = std::move(bands);
-    byteBandsQrVersion = qrVersion;
-  }
-  return *byteBandsQ;
+    return bands;
+  });
 }
 
 }  // namespace codedoc
