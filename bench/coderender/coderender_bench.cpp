@@ -6,12 +6,11 @@
 // renders, as it does while its settings are unchanged.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "logolayer/logolayer.h"
+#include "ratios.h"
 #include "symbols.h"
 #include "tools/ids.h"
 
@@ -67,17 +66,6 @@ void scan(benchmark::State& state, bool styled) {
   }
 }
 
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ns[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations) * 1e9;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,17 +75,12 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("view_v5_12px_styled/zbar", scan, true)->Unit(benchmark::kMicrosecond);
 
   benchmark::Initialize(&argc, argv);
-  Collector reporter;
+  benchratio::Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nratio coderender render / zbar scan of the same picture (goal < 1.0):\n");
-  for (const char* name : {"view_v5_12px_default", "view_v5_12px_styled"}) {
-    const std::string n = name;
-    auto a = reporter.ns.find(n + "/coderender"), b = reporter.ns.find(n + "/zbar");
-    if (a == reporter.ns.end() || b == reporter.ns.end()) continue;
-    std::printf("  %-22s %10.0f ns vs %10.0f ns: %.2fx\n", name, a->second, b->second, a->second / b->second);
-  }
+  reporter.print_ratios("ratio coderender render / zbar scan of the same picture (goal < 1.0):",
+                        {"view_v5_12px_default", "view_v5_12px_styled"}, "coderender", "zbar");
   appconf::ws().overlay = nullptr;
   appconf::qrI() = nullptr;
   return 0;

@@ -10,10 +10,9 @@
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 
+#include "ratios.h"
 #include "symbolcode/symbolcode.h"
 
 using namespace symbolcode;
@@ -59,36 +58,30 @@ QRecLevel peer_level(int level) {
                                          : QR_ECLEVEL_H;
 }
 
-void ours(benchmark::State& state, const std::string& data, int version, int level) {
+// `add` is the SymbolCode entry for the data's mode.
+void ours(benchmark::State& state, const std::string& data, int version, int level,
+          void (SymbolCode::*add)(std::string)) {
   SymbolCode qr(version, level);
   for (auto _ : state) {
     qr.clear_data();
-    qr.add_data_8bit(data);
+    (qr.*add)(data);
     benchmark::DoNotOptimize(qr.make());
   }
 }
 
-void peer(benchmark::State& state, const std::string& data, int version, int level) {
-  for (auto _ : state) {
-    QRcode* code = QRcode_encodeString8bit(data.c_str(), version, peer_level(level));
-    if (!code || code->version != version) state.SkipWithError("libqrencode failed");
-    benchmark::DoNotOptimize(code);
-    QRcode_free(code);
-  }
+// libqrencode's two entries: the data as 8-bit bytes, and a string whose mode
+// it chooses itself.
+QRcode* peer_8bit(const std::string& data, int version, QRecLevel level) {
+  return QRcode_encodeString8bit(data.c_str(), version, level);
+}
+QRcode* peer_own_mode(const std::string& data, int version, QRecLevel level) {
+  return QRcode_encodeString(data.c_str(), version, level, QR_MODE_8, 1);
 }
 
-void ours_alpha(benchmark::State& state, const std::string& data, int version, int level) {
-  SymbolCode qr(version, level);
+void peer(benchmark::State& state, const std::string& data, int version, int level,
+          QRcode* (*encode)(const std::string&, int, QRecLevel)) {
   for (auto _ : state) {
-    qr.clear_data();
-    qr.add_data_alpha(data);
-    benchmark::DoNotOptimize(qr.make());
-  }
-}
-
-void peer_string(benchmark::State& state, const std::string& data, int version, int level) {
-  for (auto _ : state) {
-    QRcode* code = QRcode_encodeString(data.c_str(), version, peer_level(level), QR_MODE_8, 1);
+    QRcode* code = encode(data, version, peer_level(level));
     if (!code || code->version != version) state.SkipWithError("libqrencode failed");
     benchmark::DoNotOptimize(code);
     QRcode_free(code);
@@ -102,18 +95,6 @@ void construction(benchmark::State& state, int version, int level) {
   }
 }
 
-// Keeps the time per iteration of every run, for the ratios at the end.
-class Collector : public benchmark::ConsoleReporter {
- public:
-  std::map<std::string, double> ns;
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ns[r.benchmark_name()] = r.real_accumulated_time / static_cast<double>(r.iterations) * 1e9;
-    ConsoleReporter::ReportRuns(runs);
-  }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,26 +102,22 @@ int main(int argc, char** argv) {
   const int big = smallest_version(static_cast<int>(kilobyte().size()), L);
   const int url_v = smallest_version(static_cast<int>(url().size()), H);
   const std::string u8 = "url46_8bit_H_v" + std::to_string(url_v);
-  benchmark::RegisterBenchmark((u8 + "/symbolcode").c_str(), ours, url(), url_v, H);
-  benchmark::RegisterBenchmark((u8 + "/libqrencode").c_str(), peer, url(), url_v, H);
-  benchmark::RegisterBenchmark("url46_alnum_H_v5/symbolcode", ours_alpha, url_upper(), 5, H);
-  benchmark::RegisterBenchmark("url46_alnum_H_v5/libqrencode", peer_string, url_upper(), 5, H);
+  benchmark::RegisterBenchmark((u8 + "/symbolcode").c_str(), ours, url(), url_v, H, &SymbolCode::add_data_8bit);
+  benchmark::RegisterBenchmark((u8 + "/libqrencode").c_str(), peer, url(), url_v, H, peer_8bit);
+  benchmark::RegisterBenchmark("url46_alnum_H_v5/symbolcode", ours, url_upper(), 5, H, &SymbolCode::add_data_alpha);
+  benchmark::RegisterBenchmark("url46_alnum_H_v5/libqrencode", peer, url_upper(), 5, H, peer_own_mode);
   const std::string kb = "bytes1000_L_v" + std::to_string(big);
-  benchmark::RegisterBenchmark((kb + "/symbolcode").c_str(), ours, kilobyte(), big, L);
-  benchmark::RegisterBenchmark((kb + "/libqrencode").c_str(), peer, kilobyte(), big, L);
+  benchmark::RegisterBenchmark((kb + "/symbolcode").c_str(), ours, kilobyte(), big, L, &SymbolCode::add_data_8bit);
+  benchmark::RegisterBenchmark((kb + "/libqrencode").c_str(), peer, kilobyte(), big, L, peer_8bit);
   benchmark::RegisterBenchmark("construction_H_v5", construction, 5, H);
   benchmark::RegisterBenchmark(("construction_L_v" + std::to_string(big)).c_str(), construction, big, L);
 
   benchmark::Initialize(&argc, argv);
-  Collector reporter;
+  benchratio::Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::printf("\nratio symbolcode / libqrencode (goal <= 1.0):\n");
-  for (const std::string& name : {u8, std::string("url46_alnum_H_v5"), kb}) {
-    auto a = reporter.ns.find(name + "/symbolcode"), b = reporter.ns.find(name + "/libqrencode");
-    if (a == reporter.ns.end() || b == reporter.ns.end()) continue;
-    std::printf("  %-20s %10.0f ns vs %10.0f ns: %.2fx\n", name.c_str(), a->second, b->second, a->second / b->second);
-  }
+  reporter.print_ratios("ratio symbolcode / libqrencode (goal <= 1.0):", {u8, "url46_alnum_H_v5", kb}, "symbolcode",
+                        "libqrencode");
   return 0;
 }
