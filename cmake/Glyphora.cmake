@@ -13,9 +13,12 @@ endfunction()
 
 # gly_library(NAME SOURCES a.cpp ... [DEPS lib ...] [PRIVATE_DEPS lib ...])
 # A shared library whose public headers live in include/ beside its sources.
+# Others link it as gly::NAME: a misspelt alias fails at configure time instead
+# of silently becoming a linker flag.
 function(gly_library name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
+  add_library(gly::${name} ALIAS ${name})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
   if(A_DEPS)
     target_link_libraries(${name} PUBLIC ${A_DEPS})
@@ -31,7 +34,7 @@ endfunction()
 function(gly_test name)
   cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} testkit GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} gly::testkit GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     GLY_SOURCE_DIR="${CMAKE_SOURCE_DIR}" GLY_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   if(NOT A_TIMEOUT)
@@ -55,5 +58,5 @@ endfunction()
 function(gly_bench name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} testkit benchmark::benchmark)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} gly::testkit benchmark::benchmark)
 endfunction()

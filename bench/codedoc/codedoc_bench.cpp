@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "codedoc/document.h"
-#include "logo.h"
+#include "testkit/logo.h"
 
 namespace {
 
 using namespace codedoc;
-using codedoc_test::logo;
+using testkit::logo;
 
 const std::string kText = "https://www.Glyphora.app";
 

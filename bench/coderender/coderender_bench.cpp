@@ -11,7 +11,7 @@
 
 #include "logolayer/logolayer.h"
 #include "ratios.h"
-#include "symbols.h"
+#include "coderender_test/symbols.h"
 #include "tools/ids.h"
 
 namespace {

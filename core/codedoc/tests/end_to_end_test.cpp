@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "codedoc/document.h"
-#include "logo.h"
+#include "testkit/logo.h"
 #include "tools/errors.h"
 
 namespace {
 
 using namespace codedoc;
-using codedoc_test::logo;
+using testkit::logo;
 
 class EndToEnd : public ::testing::Test {
  protected:

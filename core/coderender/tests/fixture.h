@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "symbols.h"
+#include "coderender_test/symbols.h"
 
 // A project reset to its defaults, a document on a real symbol registered as
 // appconf's qrI, and a renderer for it.

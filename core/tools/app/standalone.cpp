@@ -1,7 +1,9 @@
-// The helper library run as a program of its own only says so.
-#include <cstdio>
+// The helper library run as a program of its own.
+#include <iostream>
+
+#include "tools/debug.h"
 
 int main() {
-  std::puts("standalone-mode");
-  return 0;
+  tools::run_standalone(std::cout);
+  return std::cout.good() ? 0 : 1;
 }

@@ -53,4 +53,6 @@ void dp_var(const std::string& name, const Value& var) {
 
 bool in_dev_shell() { return false; }
 
+void run_standalone(std::ostream& out) { out << "standalone-mode\n"; }
+
 }  // namespace tools

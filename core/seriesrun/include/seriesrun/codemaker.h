@@ -72,7 +72,7 @@ class CodeMaker {
   // place, so a failed write leaves an existing file as it was.
   std::string export_rgb(const std::string& filename);
   std::string export_cmyk(const std::string& filename);
-  // `export` in the batch engine's own words (a keyword here).
+  // Either of the two by the file kind (`export_file`, since `export` is a keyword).
   std::string export_file(const std::string& filename, bool tif = false);
 };
 

@@ -69,7 +69,7 @@ class SymbolCode {
   // that is none of the four codes ("bad rs block @ typeNumber:...").
   SymbolCode(int symbol_version, int errorCorrectLevel);
 
-  // --- data (Parts of the encoder object) ---
+  // --- data segments to encode, in the order added ---
   void clear_data();
   void add_data_8bit(std::string data);
   void add_data_alpha(std::string data);

@@ -30,4 +30,8 @@ void dp_var(const std::string& name = "", const Value& var = Value(42));
 // Whether the program runs inside an interactive development shell: never here.
 bool in_dev_shell();
 
+// The helper library run as a program of its own: the line "standalone-mode"
+// and nothing else (no settings, no debug output, no files).
+void run_standalone(std::ostream& out);
+
 }  // namespace tools

@@ -133,7 +133,8 @@ DotDictPtr to_dotdict(const Map& d);
 Map& _merge(Map& d, const Map& u);
 Map update(const Map& d, const Map& u);
 
-// `new` in the settings' own words; `new` is a keyword here.
+// A fresh project with the default settings (called `new_project` because
+// `new` is a keyword).
 void new_project();
 void migrate();
 void load(const std::string& filename);

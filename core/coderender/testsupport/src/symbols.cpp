@@ -1,4 +1,4 @@
-#include "symbols.h"
+#include "coderender_test/symbols.h"
 
 #include <qrencode.h>
 

@@ -6,7 +6,7 @@
 
 #include "imaging/types.h"
 
-namespace codedoc_test {
+namespace testkit {
 
 // A round logo of deep blue with a white ring, on transparent ground.
 inline imaging::PicturePtr logo(int size) {
@@ -23,4 +23,4 @@ inline imaging::PicturePtr logo(int size) {
   return imaging::share(std::move(p));
 }
 
-}  // namespace codedoc_test
+}  // namespace testkit
