@@ -26,7 +26,11 @@ Matrix<uint8_t> framed(const Matrix<uint8_t>& mask, int j) {
 }
 
 // Whole-array steps, written so that the compiler vectorises them.
+#if defined(__clang__)
+#define GLY_VECTOR_LOOP  // clang has no per-function optimisation level
+#else
 #define GLY_VECTOR_LOOP __attribute__((optimize("O3")))
+#endif
 
 GLY_VECTOR_LOOP void mean_with(uint8_t* __restrict pic, const uint8_t* __restrict f, size_t len) {
   for (size_t i = 0; i < len; ++i)

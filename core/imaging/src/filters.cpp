@@ -76,7 +76,11 @@ struct Quotient {
 };
 
 // The whole-row steps, written so that the compiler vectorises them.
+#if defined(__clang__)
+#define GLY_VECTOR_LOOP  // clang has no per-function optimisation level
+#else
 #define GLY_VECTOR_LOOP __attribute__((optimize("O3")))
+#endif
 
 GLY_VECTOR_LOOP void add_samples(int* __restrict acc, const uint8_t* __restrict r, size_t len) {
   for (size_t k = 0; k < len; ++k) acc[k] += r[k];

@@ -11,6 +11,8 @@ namespace tools {
 
 Tuple::Tuple(std::initializer_list<Value> il) : items(il) {}
 Tuple::Tuple(std::vector<Value> v) : items(std::move(v)) {}
+size_t Tuple::size() const { return items.size(); }
+const Value& Tuple::operator[](size_t i) const { return items[i]; }
 bool Tuple::operator==(const Tuple& o) const { return items == o.items; }
 
 const char* kind_name(Kind k) {

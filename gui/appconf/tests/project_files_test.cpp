@@ -146,7 +146,7 @@ TEST_F(Fixture, FailedLoadLeavesTheProjectUntouched) {
     std::function<void()> arrange;
   };
   Case cases[] = {
-      {"unreadable file", [this] { store().load = [](const std::string& f) -> Map { throw tools::IOError(2, "No such file or directory", f); }; }},
+      {"unreadable file", [] { store().load = [](const std::string& f) -> Map { throw tools::IOError(2, "No such file or directory", f); }; }},
       {"wrong kind", [this] { fileMap = group({}, "qr", {{"version", "five"}}); }},
       {"map over a value", [this] { fileMap = {{"path", Map{{"a", 1}}}}; }},
       {"broken picture", [this] { fileMap = group({}, "qri", {{"pilImBg", Bytes("garbage")}}); }},

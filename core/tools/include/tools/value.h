@@ -36,8 +36,9 @@ struct Tuple {
   Tuple() = default;
   Tuple(std::initializer_list<Value> il);
   explicit Tuple(std::vector<Value> v);
-  size_t size() const { return items.size(); }
-  const Value& operator[](size_t i) const { return items[i]; }
+  // Defined out of line: Value is still incomplete here.
+  size_t size() const;
+  const Value& operator[](size_t i) const;
   bool operator==(const Tuple& o) const;
 };
 
