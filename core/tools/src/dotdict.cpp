@@ -16,7 +16,7 @@ void DotDict::missing(const std::string& key) { throw KeyError("'" + key + "'");
 
 const DotDict& DotDict::top() const {
   const DotDict* d = this;
-  while (d->master_ && !d->master_->entries_.empty()) d = d->master_.get();
+  for (const DotDict* m = d->master(); m && !m->entries_.empty(); m = d->master()) d = m;
   return *d;
 }
 DotDict& DotDict::top() { return const_cast<DotDict&>(static_cast<const DotDict*>(this)->top()); }
@@ -33,10 +33,11 @@ void DotDict::set_attr(const std::string& name, Value v) {
     // Writing a container into itself or below itself would make the chain
     // of masters circular.
     const DotDict* child = v.as_dotdict().get();
-    for (const DotDict* d = this; d; d = d->master_.get()) {
+    for (const DotDict* d = this; d; d = d->master()) {
       if (d == child)
         throw Exception("DotDict: a container cannot be written into itself or into a container below it.");
-      if (d->master_ && d->master_->entries_.empty()) break;
+      const DotDict* m = d->master();
+      if (m && m->entries_.empty()) break;
     }
   }
   if (!is_locked()) {
@@ -77,7 +78,10 @@ void DotDict::del_item(const std::string& key) {
 void DotDict::lock() { top().locked_ = 1; }
 void DotDict::unlock() { top().locked_ = 0; }
 int DotDict::is_locked() const { return top().locked_; }
-bool DotDict::is_master() const { return !(master_ && !master_->entries_.empty()); }
+bool DotDict::is_master() const {
+  const DotDict* m = master();
+  return !(m && !m->entries_.empty());
+}
 
 Value DotDict::get(const std::string& key, Value dflt) const {
   auto it = entries_.find(key);

@@ -120,4 +120,29 @@ TEST(DotDict, CircularMemberWriteIsRefused) {
   EXPECT_EQ(b->is_locked(), 1);
 }
 
+TEST(DotDict, MasterLinkDoesNotKeepTheNestAlive) {
+  std::weak_ptr<DotDict> master, child;
+  {
+    auto prj = DotDict::create();
+    auto qr = DotDict::create({{"version", 5}});
+    prj->set_attr("qr", qr);
+    master = prj;
+    child = qr;
+  }
+  EXPECT_TRUE(master.expired());
+  EXPECT_TRUE(child.expired());
+
+  // A child that outlives its master is a top container with its own lock.
+  auto qr = DotDict::create();
+  {
+    auto prj = DotDict::create();
+    prj->set_attr("qr", qr);
+    prj->lock();
+    EXPECT_EQ(qr->is_locked(), 1);
+  }
+  EXPECT_TRUE(qr->is_master());
+  EXPECT_EQ(qr->_masterDict(), nullptr);
+  EXPECT_EQ(qr->is_locked(), 0);
+}
+
 }  // namespace

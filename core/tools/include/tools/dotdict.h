@@ -48,7 +48,7 @@ class DotDict : public std::enable_shared_from_this<DotDict> {
 
   // The two fields, for inspection.
   int _locked() const { return locked_; }
-  DotDict* _masterDict() const { return master_.get(); }
+  DotDict* _masterDict() const { return master_.lock().get(); }
   bool has_member_name(const std::string& name) const { return member_names_.count(name) != 0; }
 
   DotDict(const DotDict&) = delete;
@@ -62,8 +62,12 @@ class DotDict : public std::enable_shared_from_this<DotDict> {
 
   Entries entries_;
   int locked_ = 0;
-  // Strong on purpose: a nested container keeps its master reachable.
-  DotDictPtr master_;
+  // Weak: the master owns its nested containers through its entries, and a
+  // back link that owned too would keep every nest alive for ever. A master
+  // that nothing else holds is gone, and the container is then a top one.
+  std::weak_ptr<DotDict> master_;
+  // The live master, or null (only while someone else holds it).
+  DotDict* master() const { return master_.lock().get(); }
   std::set<std::string> member_names_;
 };
 
