@@ -1,13 +1,10 @@
 #include "widgetkit/widgetkit.h"
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <typeinfo>
 
 #include "imaging/png_io.h"
 
@@ -23,20 +20,6 @@ std::map<std::string, GridCounters>& counters_by_container() {
 ErrorDialogFn& error_dialog() {
   static auto* fn = new ErrorDialogFn;
   return *fn;
-}
-
-// The unqualified name of the object's own class, in lower case.
-std::string own_class_name(const tk::Widget& w) {
-  const char* mangled = typeid(w).name();
-  int status = 0;
-  char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-  std::string name = status == 0 && d ? d : mangled;
-  std::free(d);
-  // Drop template arguments, then the namespaces.
-  if (auto lt = name.find('<'); lt != std::string::npos) name.erase(lt);
-  if (auto colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name;
 }
 
 std::string text_of(const tk::Arg& a) { return a.to_string(); }
@@ -180,14 +163,7 @@ void place(const std::shared_ptr<tk::Widget>& w, tk::Options o, Place how) {
   if (!tk::has_option(o, "pady")) tk::set_option(o, "pady", how.pad);
   w->grid(o);
 
-  std::string name = own_class_name(*w);
-  if (name.find("toggledframe") != std::string::npos) {
-    auto* t = dynamic_cast<ToggledFrame*>(w.get());
-    if (!t) throw tools::AttributeError("'" + name + "' has no sub_frame");
-    set_pFrame(t->sub_frame);
-  } else if (name.find("frame") != std::string::npos) {
-    set_pFrame(w);
-  }
+  if (auto inner = w->child_container()) set_pFrame(std::move(inner));
 }
 
 // --- basic widgets -----------------------------------------------------------------------

@@ -130,6 +130,12 @@ TEST_F(Placer, MixedRelativeFormsFailInTheGridAndStartAfresh) {
   EXPECT_EQ(cell(*l), std::make_pair(10, 10));
 }
 
+// A frame of a class of its own: what it is decides, not what it is called.
+class Panel : public wk::Frame {
+ public:
+  explicit Panel(tk::Master m) : wk::Frame(m, {}) {}
+};
+
 TEST_F(Placer, PlacedFramesBecomeTheImplicitParent) {
   auto outer = tk::make<tk::Frame>();
   struct Case {
@@ -151,7 +157,10 @@ TEST_F(Placer, PlacedFramesBecomeTheImplicitParent) {
       {"labelled combo", tk::make<wk::LabelCombo>(outer), nullptr},
       {"labelled spin box", tk::make<wk::LabelSpinbox>(outer, nullptr), nullptr},
       {"info label", tk::make<wk::LabelInfo>(outer), nullptr},
+      {"labelled entry", tk::make<wk::LabelEntry>(outer), nullptr},
   };
+  auto panel = tk::make<Panel>(outer);
+  cases.push_back({"class derived from the toolkit frame", panel, panel});
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto marker = tk::make<tk::Label>(outer);

@@ -123,6 +123,11 @@ class Widget : public std::enable_shared_from_this<Widget> {
   bool instate(const std::string& spec) const;
   void state(const std::string& spec);
 
+  // The window that the widgets created after this one go into once it is
+  // placed (the toolkit's implicit parent): a frame answers itself, a section
+  // its inner frame; other widgets, and composites built on a frame, none.
+  virtual std::shared_ptr<Widget> child_container() { return nullptr; }
+
  protected:
   // Called once when the window is destroyed, after the callbacks are gone.
   virtual void on_destroy() {}
@@ -164,12 +169,14 @@ class Frame : public Widget {
  public:
   explicit Frame(Master master = nullptr, const Options& options = {})
       : Widget(master, "ttk::frame", options) {}
+  std::shared_ptr<Widget> child_container() override { return shared_from_this(); }
 };
 
 class LabelFrame : public Widget {
  public:
   explicit LabelFrame(Master master = nullptr, const Options& options = {})
       : Widget(master, "ttk::labelframe", options) {}
+  std::shared_ptr<Widget> child_container() override { return shared_from_this(); }
 };
 using Labelframe = LabelFrame;
 

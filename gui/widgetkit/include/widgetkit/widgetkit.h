@@ -224,9 +224,11 @@ struct Place {
 
 // Places w with the grid manager: a new row unless row or column is given,
 // "plus10"/"plus1" relative to the last placement in the same container,
-// sticky "w" by default ("center": none), padx/pady = pad. A placed widget
-// whose own class name contains "frame" becomes pFrame (a ToggledFrame: its
-// sub_frame).
+// sticky "w" by default ("center": none), padx/pady = pad. The placed
+// widget's child_container() becomes pFrame: frames, label frames and the
+// scrolled frame themselves, a ToggledFrame its sub_frame. Composites built on
+// a Frame (the labelled widgets, the panes) answer none and leave pFrame as it
+// was; a new class built on Frame that is not a container overrides it so.
 void place(const std::shared_ptr<tk::Widget>& w, tk::Options options = {}, Place how = {});
 
 template <class T>
@@ -340,6 +342,7 @@ class ToggledFrame : public Frame {
 
   // Shows or hides sub_frame after `show` and sets the arrow.
   void toggle();
+  std::shared_ptr<tk::Widget> child_container() override { return sub_frame; }
 
   bool doToggle;
   std::string stickySub;
@@ -366,6 +369,7 @@ struct LabelSpinboxArgs {
 // host's Alt key is held, a step moves by large_step_func().
 class LabelSpinbox : public Frame {
  public:
+  std::shared_ptr<tk::Widget> child_container() override { return nullptr; }  // a composite, no container
   LabelSpinbox(tk::Master master, const appconf::GuiMainBase* guiMain, LabelSpinboxArgs args = {},
                const tk::Options& options = {});
 
@@ -399,6 +403,7 @@ struct LabelInfoArgs {
 // two labels side by side ("hor") or stacked.
 class LabelInfo : public Frame {
  public:
+  std::shared_ptr<tk::Widget> child_container() override { return nullptr; }  // a composite, no container
   LabelInfo(tk::Master master, LabelInfoArgs args = {}, const tk::Options& options = {});
 
   void set(const tools::Value& info);
@@ -424,6 +429,7 @@ struct LabelEntryArgs {
 
 class LabelEntry : public Frame {
  public:
+  std::shared_ptr<tk::Widget> child_container() override { return nullptr; }  // a composite, no container
   LabelEntry(tk::Master master, LabelEntryArgs args = {}, const tk::Options& options = {});
   void set(const std::string& s);
   std::string get() const;
@@ -467,6 +473,7 @@ struct LabelComboArgs {
 
 class LabelCombo : public Frame {
  public:
+  std::shared_ptr<tk::Widget> child_container() override { return nullptr; }  // a composite, no container
   LabelCombo(tk::Master master, LabelComboArgs args = {});
 
   void set(const std::string& value) { combo->set(value); }
