@@ -1,11 +1,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "sheetio/sheetio.h"
 #include "internal.h"
 #include "tools/files.h"
+#include "tools/text.h"
 
 namespace sheetio {
 
@@ -101,12 +104,61 @@ bool is_compound_file(const std::string& bytes) {
 
 bool is_zip(const std::string& bytes) { return bytes.rfind("PK\x03\x04", 0) == 0; }
 
+std::string cell_name(int row, int col) {
+  std::string letters;
+  for (int c = col + 1; c > 0; c = (c - 1) / 26) letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+  return letters + std::to_string(row + 1);
+}
+
+WorkbookError unsupported_format(const std::string& kind, const std::string& path) {
+  return WorkbookError("Unsupported format: " + kind + ". Supported workbook formats are .xls and .xlsx: " + path);
+}
+
+namespace {
+bool contains_ci(std::string_view hay, std::string_view needle) {
+  if (needle.size() > hay.size()) return false;
+  for (size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+    size_t k = 0;
+    while (k < needle.size() && lower(hay[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+// Names the format of a file that is neither a compound file nor a zip.
+std::string sniff_other_format(const std::string& bytes) {
+  std::string_view head(bytes.data(), std::min<size_t>(bytes.size(), 4096));
+  if (head.starts_with("%PDF")) return "PDF document";
+  if (head.starts_with("{\\rtf")) return "RTF document";
+  size_t i = 0;
+  if (head.starts_with("\xEF\xBB\xBF")) i = 3;
+  while (i < head.size() && (head[i] == ' ' || head[i] == '\t' || head[i] == '\r' || head[i] == '\n')) ++i;
+  std::string_view body = head.substr(i);
+  if (body.starts_with("<")) {
+    if (contains_ci(body, "urn:schemas-microsoft-com:office:spreadsheet")) return "Excel 2003 XML spreadsheet";
+    if (contains_ci(body, "<html") || contains_ci(body, "<!doctype html")) return "HTML page (a web page saved as .xls?)";
+    if (contains_ci(body, "office:document")) return "OpenDocument flat XML file (.fods)";
+    return "XML file";
+  }
+  // Text: valid UTF-8 up to the last whole character of the head, no NUL.
+  std::string_view text = head;
+  if (bytes.size() > head.size()) {
+    while (!text.empty() && (static_cast<uint8_t>(text.back()) & 0xC0) == 0x80) text.remove_suffix(1);
+    if (!text.empty() && static_cast<uint8_t>(text.back()) >= 0xC0) text.remove_suffix(1);
+  }
+  if (!text.empty() && text.find('\0') == std::string_view::npos && tools::is_valid_utf8(std::string(text)))
+    return "text file (CSV or similar)";
+  return "";
+}
+
 }  // namespace detail
 
 Workbook read_workbook(const std::string& path) {
   std::string bytes = detail::read_workbook_file(path);
   if (detail::is_compound_file(bytes)) return detail::parse_xls(bytes, path);
   if (detail::is_zip(bytes)) return detail::parse_xlsx(bytes, path);
+  if (std::string kind = detail::sniff_other_format(bytes); !kind.empty()) throw detail::unsupported_format(kind, path);
   throw WorkbookError("Unsupported format, or corrupt file (neither .xls nor .xlsx): " + path);
 }
 

@@ -309,6 +309,8 @@ Cell text_cell(std::string s) {
   return c;
 }
 
+void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet);
+
 Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::SheetRef& ref) {
   Sheet sheet;
   sheet.name = ref.name;
@@ -329,6 +331,21 @@ Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::Sheet
     }
     if (depth > 0) continue;
     const std::string_view d = r.data;
+    try {
+      read_cell_record(recs, r, g, sheet);
+    } catch (const WorkbookError& e) {
+      // Cell records begin with the row and column of their (first) cell.
+      std::string where = d.size() >= 4 ? " in cell " + cell_name(u16(d, 0), u16(d, 2)) + " of" : " in";
+      throw WorkbookError(e.message() + where + " sheet \"" + ref.name + "\"");
+    }
+  }
+  throw damaged("sheet \"" + ref.name + "\" has no end");
+}
+
+// One record of a sheet's cell data; formulas take their STRING record with them.
+void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet) {
+  const std::string_view d = r.data;
+  {
     switch (r.type) {
       case kNumber: sheet.set(u16(d, 0), u16(d, 2), number_cell(g, u16(d, 4), f64(d, 6))); break;
       case kRk: sheet.set(u16(d, 0), u16(d, 2), number_cell(g, u16(d, 4), rk_value(u32(d, 6)))); break;
@@ -414,7 +431,6 @@ Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::Sheet
       default: break;  // BLANK, MULBLANK, formatting, window settings
     }
   }
-  throw damaged("sheet \"" + ref.name + "\" has no end");
 }
 
 }  // namespace
@@ -456,13 +472,19 @@ Workbook parse_xls(const std::string& bytes, const std::string& path) {
     if (!ole) throw WorkbookError("Unsupported format, or corrupt file: " + take_error(err, "no compound file") + ": " + path);
     GPtr<GsfInput> stream(gsf_infile_child_by_name(ole.get(), "Workbook"));
     if (!stream) stream.reset(gsf_infile_child_by_name(ole.get(), "Book"));
-    if (!stream) throw WorkbookError("Unsupported format, or corrupt file: no workbook stream in " + path + log.detail());
+    if (!stream)
+      throw unsupported_format("compound file without a workbook stream (another office document?)" + log.detail(), path);
     data = read_all(stream.get(), "Workbook");
   }
-  Globals g = read_globals(data);
-  Workbook wb;
-  for (const auto& ref : g.sheets) wb.sheets.push_back(read_sheet(data, g, ref));
-  return wb;
+  try {
+    Globals g = read_globals(data);
+    Workbook wb;
+    for (const auto& ref : g.sheets) wb.sheets.push_back(read_sheet(data, g, ref));
+    return wb;
+  } catch (const WorkbookError& e) {
+    if (!e.message().starts_with("Damaged workbook")) throw;
+    throw WorkbookError(e.message() + " in " + path);
+  }
 }
 
 }  // namespace sheetio::detail

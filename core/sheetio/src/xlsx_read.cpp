@@ -86,7 +86,7 @@ class Package {
     LogCapture log;
     GPtr<GsfInput> in(gsf_infile_child_by_aname(zip_.get(), names.data()));
     if (!in) {
-      if (!log.messages.empty()) throw WorkbookError("Damaged workbook: part " + name + log.detail());
+      if (!log.messages.empty()) throw WorkbookError("Damaged workbook: part " + name + log.detail() + " in " + path_);
       return std::nullopt;
     }
     try {
@@ -170,6 +170,11 @@ bool parse_ref(const std::string& ref, int& row, int& col) {
   return true;
 }
 
+bool parse_index(const std::string& s, size_t& i) {
+  auto res = std::from_chars(s.data(), s.data() + s.size(), i);
+  return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
+}
+
 bool parse_number(const std::string& s, double& v) {
   const char* b = s.data();
   const char* e = b + s.size();
@@ -184,11 +189,33 @@ bool parse_number(const std::string& s, double& v) {
 
 Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
   Package pkg(bytes, path);
+  // Where a fault was found: the cell (when known), the sheet and the file.
+  auto where = [&](const std::string& sheetName, int row, int col) {
+    std::string s = row >= 0 ? " in cell " + cell_name(row, col) + " of sheet \"" : " in sheet \"";
+    return s + sheetName + "\" in " + path;
+  };
 
   std::string workbookPart = "xl/workbook.xml";
+  bool officeDocument = false;
   for (auto& [id, rel] : relationships(pkg, "_rels/.rels", "")) {
     (void)id;
-    if (rel.first.ends_with("/officeDocument")) workbookPart = rel.second;
+    if (rel.first.ends_with("/officeDocument")) {
+      workbookPart = rel.second;
+      officeDocument = true;
+    }
+  }
+  if (!officeDocument && !pkg.part(workbookPart)) {
+    // Some other zip-based format: name it rather than call it damaged.
+    if (auto mime = pkg.part("mimetype")) {
+      if (mime->starts_with("application/vnd.oasis.opendocument.spreadsheet"))
+        throw unsupported_format("OpenDocument spreadsheet (.ods)", path);
+      if (mime->starts_with("application/vnd.oasis.opendocument."))
+        throw unsupported_format("OpenDocument file (" + *mime + ")", path);
+    }
+    if (pkg.part("xl/workbook.bin")) throw unsupported_format("Excel binary workbook (.xlsb)", path);
+    if (pkg.part("word/document.xml") || pkg.part("ppt/presentation.xml"))
+      throw unsupported_format("office document that is no workbook", path);
+    throw unsupported_format("zip archive without a workbook", path);
   }
   const std::string base = workbookPart.substr(0, workbookPart.rfind('/') + 1);
   const std::string relsPath = base + "_rels/" + workbookPart.substr(base.size()) + ".rels";
@@ -233,7 +260,8 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
     if (!is(sh, "sheet")) continue;
     auto rid = attr(sh, "id");
     auto it = rid ? rels.find(*rid) : rels.end();
-    if (it == rels.end()) throw WorkbookError("Damaged workbook: a sheet without its part in " + path);
+    if (it == rels.end())
+      throw WorkbookError("Damaged workbook: sheet \"" + attr(sh, "name").value_or("") + "\" has no part, in " + path);
     if (!it->second.first.ends_with("/worksheet")) continue;  // chart sheets and the like
     Sheet sheet;
     sheet.name = attr(sh, "name").value_or("");
@@ -249,22 +277,28 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
         if (!is(c, "c")) continue;
         int r = rowIndex, col = colIndex + 1;
         if (auto ref = attr(c, "r")) {
-          if (!parse_ref(*ref, r, col)) throw WorkbookError("Damaged workbook: bad cell reference " + *ref);
+          if (!parse_ref(*ref, r, col))
+            throw WorkbookError("Damaged workbook: bad cell reference \"" + *ref + "\"" + where(sheet.name, -1, -1));
         }
         colIndex = col;
         const std::string t = attr(c, "t").value_or("n");
         const xmlNode* v = child(c, "v");
         Cell cell;
+        auto damaged = [&](const std::string& what) {
+          return WorkbookError("Damaged workbook: " + what + where(sheet.name, r, col));
+        };
         if (t == "inlineStr") {
           if (const xmlNode* is_ = child(c, "is")) {
             cell.type = CellType::Text;
             collect_text(is_, cell.text);
           }
-        } else if (v) {
+        } else if (v && v->children) {
+          // An empty <v> (a formula never calculated, as some writers leave
+          // every formula) is a cell without a value, like a missing one.
           const std::string val = content(v);
           if (t == "s") {
-            size_t i = static_cast<size_t>(std::strtoul(val.c_str(), nullptr, 10));
-            if (i >= sst.size()) throw WorkbookError("Damaged workbook: shared text index out of range");
+            size_t i = 0;
+            if (!parse_index(val, i) || i >= sst.size()) throw damaged("shared text index \"" + val + "\" out of range");
             cell.type = CellType::Text;
             cell.text = sst[i];
           } else if (t == "str" || t == "d") {
@@ -277,7 +311,7 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
             cell.type = CellType::Error;
             cell.text = val;
           } else {
-            if (!parse_number(val, cell.number)) throw WorkbookError("Damaged workbook: bad number " + val);
+            if (!parse_number(val, cell.number)) throw damaged("bad number \"" + val + "\"");
             cell.type = is_date_style(std::atoi(attr(c, "s").value_or("0").c_str())) ? CellType::Date : CellType::Number;
           }
         }

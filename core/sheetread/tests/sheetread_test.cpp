@@ -127,3 +127,20 @@ TEST(SheetReader, TemplatesReadBack) {
   EXPECT_EQ(rec.at("telWork"), Value("+15555550123"));
   fs::remove_all(dir);
 }
+
+// Workbooks of other writers read as the xlwt ones: dates as their serial day
+// numbers, a formula without a cached value as the empty text.
+TEST(SheetReader, WorkbooksOfOtherWriters) {
+  for (const char* name : {"openpyxl.xlsx", "xlsxwriter.xlsx"}) {
+    SheetReader r(data(name));
+    std::vector<RowMap> rows = r.get_all_rows();
+    ASSERT_EQ(rows.size(), 3u) << name;
+    EXPECT_EQ(rows[0].at("day"), Value("42795")) << name;
+    EXPECT_EQ(rows[0].at("amount"), Value("5")) << name;
+    EXPECT_EQ(rows[1].at("amount"), Value(5.5)) << name;
+    EXPECT_EQ(rows[1].at("qrdata"), Value("text with ; and \u6771\u4eac")) << name;
+    EXPECT_EQ(rows[2].at("day"), Value("")) << name;
+  }
+  EXPECT_EQ(SheetReader(data("openpyxl.xlsx")).get(0, "joined"), Value(""));
+  EXPECT_EQ(SheetReader(data("xlsxwriter.xlsx")).get(0, "joined"), Value("first-x"));
+}
