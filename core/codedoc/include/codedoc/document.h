@@ -205,6 +205,23 @@ class CodeDocument : public appconf::DocumentBase,
   // the terminated format's own header: readers never see them.
   SymbolString filler_variant(const SymbolString& d, const std::string& filler) const;
 
+  // --- middle ground -----------------------------------------------------------
+  // Reserve of codewords every block keeps when optimize forces modules.
+  static constexpr int MIDDLEGROUND_RESERVE = 2;
+  // Keeps the black-and-white picture of how the code should look (none
+  // drops it) and returns the very picture.
+  PicturePtr import_middleground(const PicturePtr& pilIm);
+  // Forces the data modules whose colour differs from the middle ground, as
+  // many per block as leave MIDDLEGROUND_RESERVE codewords of correction;
+  // takes back the forcings of an earlier optimize first. Nothing without a
+  // middle ground.
+  void optimize();
+  // Takes back exactly the forcings of the last optimize.
+  void clear_optimize();
+  PicturePtr middleground;
+  // Picture orientation, 1 on the modules the last optimize forced.
+  std::optional<ModuleMatrix> optimizedDark, optimizedLight;
+
   // --- state -----------------------------------------------------------------
   std::shared_ptr<pinmask::PinMask> pinWhite() const { return pinWhite_; }
   std::shared_ptr<pinmask::PinMask> pinBlack() const { return pinBlack_; }
