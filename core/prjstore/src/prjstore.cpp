@@ -1,5 +1,6 @@
 #include "prjstore/prjstore.h"
 
+#include <climits>
 #include <cmath>
 #include <string_view>
 #include <nlohmann/json.hpp>
@@ -93,9 +94,23 @@ const json& field(const json& obj, const char* name) {
   return *it;
 }
 
+// A whole number of the JSON within [lo, hi]. Converting a real (1e67) or an
+// out-of-range number to an integer type is undefined, so kind and range are
+// checked before the conversion.
+long long int_field(const json& obj, const char* name, long long lo, long long hi) {
+  const json& v = field(obj, name);
+  if (!v.is_number_integer()) bad(std::string("\"") + name + "\" is not a whole number");
+  bool tooLarge = v.is_number_unsigned() && v.get<unsigned long long>() > static_cast<unsigned long long>(hi);
+  long long n = tooLarge ? hi : v.get<long long>();
+  if (tooLarge || n < lo || n > hi) bad(std::string("\"") + name + "\" out of range");
+  return n;
+}
+
 // PNG holds no CMYK: such pictures are kept as their raw samples.
 imaging::PicturePtr cmyk_picture(long long w, long long h, std::string_view raw) {
-  if (w <= 0 || h <= 0 || w * h > imaging::kMaxPixels) bad("picture size");
+  // Each side is bounded first, so the product cannot overflow.
+  if (w <= 0 || h <= 0 || w > imaging::kMaxPixels || h > imaging::kMaxPixels || w * h > imaging::kMaxPixels)
+    bad("picture size");
   if (raw.size() != static_cast<size_t>(w * h * 4)) bad("picture data");
   imaging::Picture p(imaging::Mode::CMYK, static_cast<int>(w), static_cast<int>(h));
   std::copy(raw.begin(), raw.end(), p.data.begin());
@@ -110,7 +125,7 @@ Value decode_picture_json(const json& j) {
   if (!j.is_object()) bad("picture");
   std::string mode = field(j, "mode").get<std::string>();
   if (mode == "CMYK")
-    return Value(cmyk_picture(field(j, "width").get<int>(), field(j, "height").get<int>(),
+    return Value(cmyk_picture(int_field(j, "width", 1, imaging::kMaxPixels), int_field(j, "height", 1, imaging::kMaxPixels),
                               base64_decode(field(j, "raw").get<std::string>())));
   imaging::Picture p = imaging::decode_png(base64_decode(field(j, "png").get<std::string>()));
   if (mode != imaging::mode_name(p.mode)) bad("picture mode");
@@ -122,7 +137,12 @@ Value decode_array_json(const json& j) {
   imaging::Array a;
   a.dtype = dtype_from(field(j, "dtype").get<std::string>());
   size_t count = 1;
-  for (auto& s : field(j, "shape")) {
+  const json& shape = field(j, "shape");
+  if (!shape.is_array()) bad("array shape");
+  for (auto& s : shape) {
+    // Unsigned JSON numbers beyond INT64_MAX wrap to negatives here (C++20
+    // conversion), which the range test refuses.
+    if (!s.is_number_integer()) bad("array shape");
     long long n = s.get<long long>();
     if (n < 0 || n > (1LL << 28)) bad("array shape");
     a.shape.push_back(n);
@@ -246,7 +266,7 @@ tools::Map from_json(const std::string& text) {
   }
   try {
     if (!doc.is_object() || doc.value("format", "") != kFormat) bad("not a Glyphora project");
-    if (field(doc, "formatVersion").get<int>() > kFormatVersion) bad("written by a newer program");
+    if (int_field(doc, "formatVersion", LLONG_MIN, LLONG_MAX) > kFormatVersion) bad("written by a newer program");
     return decode_map(field(doc, "project"), 0);
   } catch (const json::exception& e) {
     bad(e.what());

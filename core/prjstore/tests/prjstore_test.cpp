@@ -130,3 +130,31 @@ TEST(PrjStore, EncodedPicturesKeepEveryMode) {
   };
   for (auto& b : bad) EXPECT_THROW(prjstore::decode_picture(Bytes(b)), tools::ValueError) << b.size();
 }
+
+namespace {
+std::string hostile(const char* name) {
+  return tools::read_file(std::string(GLY_TEST_DIR) + "/tests/data/hostile/" + name);
+}
+}  // namespace
+
+// Reals, huge numbers and sizes whose product overflows: each is refused
+// before any conversion or allocation.
+TEST(PrjStore, NumbersOfTheWrongKindOrSizeAreRefused) {
+  EXPECT_THROW(prjstore::from_json(hostile("formatversion-float.json")), tools::ValueError);
+  EXPECT_THROW(prjstore::from_json(hostile("cmyk-width-float.json")), tools::ValueError);
+  // Width and height 0xF3F3F3F3 each: the product overflows 64 bits.
+  EXPECT_THROW(prjstore::decode_picture(tools::Bytes(hostile("cmyk-size-overflow"))), tools::ValueError);
+  const char* bad[] = {
+      R"({"format":"glyphora-project","formatVersion":1.0,"project":{}})",
+      R"({"format":"glyphora-project","formatVersion":"1","project":{}})",
+      R"({"format":"glyphora-project","formatVersion":18446744073709551615,"project":{}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"p":{"$picture":{"mode":"CMYK","width":4294967296,"height":1,"raw":""}}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"p":{"$picture":{"mode":"CMYK","width":1,"height":-1,"raw":""}}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$array":{"dtype":"uint8","shape":[1.5],"data":""}}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$array":{"dtype":"uint8","shape":[18446744073709551615],"data":""}}}})",
+      R"({"format":"glyphora-project","formatVersion":1,"project":{"a":{"$array":{"dtype":"uint8","shape":7,"data":""}}}})",
+  };
+  for (auto* text : bad) EXPECT_THROW(prjstore::from_json(text), tools::ValueError) << text;
+  // A negative version is old, not new: it still reads.
+  EXPECT_NO_THROW(prjstore::from_json(R"({"format":"glyphora-project","formatVersion":-3,"project":{}})"));
+}

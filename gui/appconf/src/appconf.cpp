@@ -187,6 +187,59 @@ void check_kinds(const Map& dflt, const Map& got, const std::string& prefix) {
   }
 }
 
+// The numeric settings a file may set, with the range their controls offer
+// (or, without a control, what the largest code picture allows). Values
+// beyond them make loops run for minutes, pictures of terabytes or int
+// arithmetic overflow further on.
+struct Range {
+  const char* group;  // "" for the top level
+  const char* key;
+  int64_t lo, hi;
+};
+constexpr int64_t kNoLowerBound = INT64_MIN;  // migrate() mends every value below -1
+const Range kRanges[] = {
+    {"qr", "version", 1, 40},
+    {"qr", "ecl", 0, 3},
+    {"qr", "borderOffsetModules", 0, MAX_CODE_SIZE_PIXELS},
+    {"qr", "moduleSizePixels", 1, 99},
+    {"qr", "dpi", 1, 100000},
+    {"qr", "maskPattern", kNoLowerBound, MASK_CHOICE_OPT_B},
+    {"qri", "shrinkMod", 0, 99},
+    {"qri", "bevelMod", 0, 99},
+    {"qri", "bevelAll", -10, 10},
+    {"qri", "roundAllFSize", 0, 9},
+    {"qri", "antiAlias", 0, 99},
+    {"qri", "drawMg", 0, 2},
+    {"qri", "centerShrinkFactor", 0, 20},
+    {"qri", "moduleThresholdBiasPercent", -30, 30},
+    {"qri", "hideBytes", 0, 9999},
+    {"qri", "overlaySizeX", 0, 5000},
+    {"qri", "overlayPosX", -99999, 99999},
+    {"qri", "overlayPosY", -99999, 99999},
+    {"qri", "overlayOutlineAmount", 0, 99},
+};
+
+// Runs after check_kinds, so every value checked here is an integer or a flag.
+void check_ranges(const Map& merged) {
+  for (const Range& r : kRanges) {
+    const Map* m = &merged;
+    if (*r.group) {
+      auto g = merged.find(r.group);
+      if (g == merged.end() || !g->second.is(tools::Kind::Map)) continue;
+      m = &g->second.as_map();
+    }
+    auto it = m->find(r.key);
+    if (it == m->end() || !it->second.is_number()) continue;
+    int64_t v = it->second.as_int();
+    if (v >= r.lo && v <= r.hi) continue;
+    std::string name = *r.group ? std::string(r.group) + "." + r.key : r.key;
+    std::string range = r.lo == kNoLowerBound ? "at most " + std::to_string(r.hi)
+                                              : std::to_string(r.lo) + " to " + std::to_string(r.hi);
+    throw tools::MyException("The project file holds the value " + std::to_string(v) + " for the setting \"" +
+                             name + "\", outside its range (" + range + ").");
+  }
+}
+
 void migrate_in(DotDict& p, const DotDict& current) {
   if (p.attr("appconfVersion").as_int() <= 1) {
     DotDict& qri = *p.attr("qri").as_dotdict();
@@ -323,6 +376,7 @@ void load(const std::string& filename) {
 
   Map merged = update(s.defaultPrjDict, loaded);
   check_kinds(s.defaultPrjDict, merged, "");
+  check_ranges(merged);
   Map& qriMap = merged["qri"].as_map();
   for (auto* key : kPictureKeys) {
     Value& v = qriMap[key];

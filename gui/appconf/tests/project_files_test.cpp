@@ -222,3 +222,67 @@ TEST_F(Fixture, RealRoundTripThroughTheStore) {
 }
 
 }  // namespace
+
+// Files whose numbers lie outside what the controls offer: each once ran for
+// minutes, asked for terabytes or overflowed int arithmetic further on.
+TEST_F(Fixture, OutOfRangeSettingsRefuseTheFileNamingTheKey) {
+  store().load = [](const std::string& f) { return prjstore::load(f); };
+  struct Case {
+    const char* file;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"module-size-overflow.gly", "\"qr.moduleSizePixels\""},
+      {"overlay-outline-hang.gly", "\"qri.overlayOutlineAmount\""},
+      {"overlay-outline-overflow.gly", "\"qri.overlayOutlineAmount\""},
+      {"overlay-pos-overflow.gly", "\"qri.overlayPosX\""},
+      {"overlay-size-alloc.gly", "\"qri.overlaySizeX\""},
+  };
+  qr().set_attr("version", 13);
+  auto prjBefore = prj_ptr();
+  auto before = to_dict(prj());
+  for (const Case& c : cases) {
+    std::string file = std::string(GLY_TEST_DIR) + "/tests/data/hostile/" + c.file;
+    try {
+      load(file);
+      ADD_FAILURE() << c.file << ": loaded";
+    } catch (const tools::MyException& e) {
+      EXPECT_NE(e.message().find(c.key), std::string::npos) << c.file << ": " << e.message();
+      EXPECT_NE(e.message().find("outside its range"), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(prj_ptr(), prjBefore) << c.file;
+    EXPECT_EQ(Value(to_dict(prj())), Value(before)) << c.file;
+    EXPECT_EQ(olCalls, 0) << c.file << ": no layer is built from a refused file";
+  }
+}
+
+TEST_F(Fixture, RangeLimitsThemselvesLoad) {
+  struct Case {
+    const char* group;
+    const char* key;
+    int64_t ok, bad;
+  };
+  const Case cases[] = {
+      {"qr", "version", 40, 41},           {"qr", "version", 1, 0},
+      {"qr", "moduleSizePixels", 99, 100}, {"qr", "maskPattern", 10, 11},
+      {"qr", "maskPattern", -7, 11},       {"qri", "bevelAll", -10, -11},
+      {"qri", "overlaySizeX", 5000, 5001}, {"qri", "overlayPosY", -99999, -100000},
+      {"qri", "overlayOutlineAmount", 99, 100},
+  };
+  for (const Case& c : cases) {
+    fileMap = group({}, c.group, {{c.key, c.ok}});
+    EXPECT_NO_THROW(load("f.gly")) << c.key << " " << c.ok;
+    fileMap = group({}, c.group, {{c.key, c.bad}});
+    EXPECT_THROW(load("f.gly"), tools::MyException) << c.key << " " << c.bad;
+  }
+  fileMap = group({}, "qr", {{"maskPattern", -7}});
+  load("f.gly");
+  EXPECT_EQ(qr().attr("maskPattern"), Value(MASK_CHOICE_OPT_A));  // still upgraded, not refused
+}
+
+TEST_F(Fixture, StoredPictureOfImpossibleSizeFailsTheLoad) {
+  store().load = [](const std::string& f) { return prjstore::load(f); };
+  auto prjBefore = prj_ptr();
+  EXPECT_THROW(load(std::string(GLY_TEST_DIR) + "/tests/data/hostile/cmyk-size-overflow.gly"), tools::ValueError);
+  EXPECT_EQ(prj_ptr(), prjBefore);
+}
