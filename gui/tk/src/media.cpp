@@ -43,6 +43,25 @@ std::shared_ptr<Photo> Photo::from_file(const std::string& path) {
   return p;
 }
 
+std::shared_ptr<Photo> Photo::gif_frame(const std::string& path, int index) {
+  auto p = std::make_shared<Photo>();
+  callv({p->name_, "read", path, "-format", Arg::list({"gif", "-index", index})});
+  return p;
+}
+
+int Photo::gif_frame_count(const std::string& path) {
+  // Tk tells the number of frames only by failing past the last one.
+  Photo probe;
+  int n = 0;
+  for (;; ++n) {
+    try {
+      callv({probe.name_, "read", path, "-format", Arg::list({"gif", "-index", n})});
+    } catch (const TclError&) {
+      return n;
+    }
+  }
+}
+
 void Photo::put(const imaging::Picture& pic) {
   using imaging::Mode;
   if (pic.mode == Mode::CMYK) throw tools::ValueError("a CMYK picture cannot be shown; convert it to RGB first");

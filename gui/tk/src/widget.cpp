@@ -178,6 +178,17 @@ void Widget::grid(const Options& options) {
   tk::callv(w);
 }
 void Widget::grid_forget() { tk::callv({"grid", "forget", path_}); }
+void Widget::grid_remove() { tk::callv({"grid", "remove", path_}); }
+void Widget::raise(const Widget* above) {
+  Args w{"raise", path_};
+  if (above) w.push_back(above->path());
+  tk::callv(w);
+}
+void Widget::lower(const Widget* below) {
+  Args w{"lower", path_};
+  if (below) w.push_back(below->path());
+  tk::callv(w);
+}
 std::map<std::string, std::string> Widget::grid_info() const { return dict_of(tk::callv({"grid", "info", path_})); }
 void Widget::grid_columnconfigure(int index, const Options& options) {
   Args w{"grid", "columnconfigure", path_, index};
@@ -314,6 +325,23 @@ std::string Canvas::itemcget(const Arg& item, const std::string& option) const {
 }
 void Canvas::delete_(const Arg& item) { callv({"delete", item}); }
 void Canvas::move(const Arg& item, double dx, double dy) { callv({"move", item, dx, dy}); }
+void Canvas::tag_raise(const Arg& item, const std::optional<Arg>& above) {
+  Args w{"raise", item};
+  if (above) w.push_back(*above);
+  callv(w);
+}
+void Canvas::tag_lower(const Arg& item, const std::optional<Arg>& below) {
+  Args w{"lower", item};
+  if (below) w.push_back(*below);
+  callv(w);
+}
+void Canvas::scan_mark(int x, int y) { callv({"scan", "mark", x, y}); }
+void Canvas::scan_dragto(int x, int y, int gain) { callv({"scan", "dragto", x, y, gain}); }
+void Canvas::xview_moveto(double fraction) { callv({"xview", "moveto", fraction}); }
+void Canvas::xview_scroll(int number, const std::string& what) { callv({"xview", "scroll", number, what}); }
+void Canvas::yview_moveto(double fraction) { callv({"yview", "moveto", fraction}); }
+void Canvas::yview_scroll(int number, const std::string& what) { callv({"yview", "scroll", number, what}); }
+
 std::vector<int> Canvas::bbox(const Arg& item) const {
   std::vector<int> out;
   for (auto& e : callv({"bbox", item}).elements()) out.push_back(to_int(e));
@@ -421,7 +449,19 @@ Variable::Variable(const std::string& value) : name_("::gk::var" + std::to_strin
   set_string(value);
 }
 Variable::~Variable() {
-  if (started()) Tcl_UnsetVar(interp(), name_.c_str(), TCL_GLOBAL_ONLY);
+  if (!started()) return;
+  Tcl_UnsetVar(interp(), name_.c_str(), TCL_GLOBAL_ONLY);  // removes the traces with it
+  for (const auto& c : trace_commands_) delete_command(c);
+}
+void Variable::trace_write(std::function<void()> fn) {
+  // Tk appends "name1 name2 op"; the handler wants none of them.
+  std::string cmd = create_command([fn = std::move(fn)](const Words&) { fn(); });
+  trace_commands_.push_back(cmd);
+  tk::callv({"trace", "add", "variable", name_, "write", cmd});
+}
+void Variable::trace(const std::string& mode, std::function<void()> fn) {
+  if (mode != "w" && mode != "write") throw tools::ValueError("only write traces (\"w\") are offered");
+  trace_write(std::move(fn));
 }
 std::string Variable::get_string() const { return tk::call("set", name_); }
 void Variable::set_string(const std::string& value) { tk::callv({"set", name_, value}); }

@@ -27,6 +27,11 @@ class Photo {
   static std::shared_ptr<Photo> from_picture(const imaging::Picture& picture);
   // `image create photo -file path` (Tk reads PNG and GIF itself).
   static std::shared_ptr<Photo> from_file(const std::string& path);
+  // Frame `index` (from 0) of an animated GIF file (`-format {gif -index N}`);
+  // TclError when the file has no such frame.
+  static std::shared_ptr<Photo> gif_frame(const std::string& path, int index);
+  // How many frames the GIF file holds (0 when it is no GIF Tk can read).
+  static int gif_frame_count(const std::string& path);
 
   const std::string& name() const { return name_; }
   void put(const imaging::Picture& picture);  // replaces the whole image

@@ -80,6 +80,8 @@ class Widget : public std::enable_shared_from_this<Widget> {
   // Geometry managers.
   void grid(const Options& options = {});
   void grid_forget();
+  // Takes the window off the screen but keeps its grid options for a later grid().
+  void grid_remove();
   std::map<std::string, std::string> grid_info() const;  // keys without "-"
   void grid_columnconfigure(int index, const Options& options);
   void grid_rowconfigure(int index, const Options& options);
@@ -89,6 +91,13 @@ class Widget : public std::enable_shared_from_this<Widget> {
   void pack_forget();
   std::map<std::string, std::string> pack_info() const;
   void place(const Options& options);
+
+  // Stacking among siblings: `raise path ?above?`, `lower path ?below?`
+  // (Tk's lift and lower). A window that shares a grid cell with others is
+  // shown by raising it.
+  void raise(const Widget* above = nullptr);
+  void lift(const Widget* above = nullptr) { raise(above); }
+  void lower(const Widget* below = nullptr);
 
   // Focus, grab, events.
   void focus_set();
@@ -273,9 +282,21 @@ class Canvas : public Widget {
   std::vector<int> bbox(const Arg& item) const;  // empty when nothing
   double canvasx(double x) const;
   double canvasy(double y) const;
+  // Stacking of items: `raise tagOrId ?aboveThis?`, `lower tagOrId ?belowThis?`.
+  void tag_raise(const Arg& item, const std::optional<Arg>& above = std::nullopt);
+  void tag_lower(const Arg& item, const std::optional<Arg>& below = std::nullopt);
+  // Panning: `scan mark x y`, `scan dragto x y ?gain?` (Tk's gain is 10).
+  void scan_mark(int x, int y);
+  void scan_dragto(int x, int y, int gain = 10);
   // The view operations: with no words they return the view fractions.
   virtual std::string xview(const Args& words = {});
   virtual std::string yview(const Args& words = {});
+  // `xview moveto f`, `xview scroll n units|pages` and the same for y. These
+  // always run Tk's own command, whatever a derived class makes of xview().
+  void xview_moveto(double fraction);
+  void xview_scroll(int number, const std::string& what);
+  void yview_moveto(double fraction);
+  void yview_scroll(int number, const std::string& what);
 };
 
 TK_SIMPLE_WIDGET(Listbox, "listbox");
@@ -364,8 +385,16 @@ class Variable {
   std::string get_string() const;  // throws TclError when unset
   void set_string(const std::string& value);
 
+  // A write trace (`trace add variable name write`): fn runs after every
+  // write, also of the value the variable holds already, and also for writes
+  // by Tk itself (a check button, a spin box). Traces end with the object.
+  void trace_write(std::function<void()> fn);
+  // Same, under the name the panes use: mode "w" is the write trace.
+  void trace(const std::string& mode, std::function<void()> fn);
+
  private:
   std::string name_;
+  std::vector<std::string> trace_commands_;
 };
 
 class IntVar : public Variable {

@@ -148,8 +148,8 @@ struct State {
   // The wheel handler of the pane that takes the wheel; the combo boxes hand
   // their wheel events to it.
   Global<WheelHook> mouse_wheel{"mouse_wheel"};
-  // The content pane's status operations.
-  Global<std::function<void()>> set_status_working{"set_status_working"};
+  // The content pane's status operations (the argument of working: grab).
+  Global<std::function<void(bool grab)>> set_status_working{"set_status_working"};
   Global<std::function<void(const std::string& message, const std::string& color)>> set_status_bar{
       "set_status_bar"};
   Global<std::function<void(const std::string& message)>> set_status_error{"set_status_error"};

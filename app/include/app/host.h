@@ -1,0 +1,109 @@
+// The host program's GUI main object: the main window's layout cells, the
+// key and mouse-button tracking, the input block, the background worker and
+// the deferred close. One object per process, made by main() (or a test).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "codedoc/worker.h"
+#include "tk/tk.h"
+#include "widgetkit/panes.h"
+#include "widgetkit/widgetkit.h"
+
+namespace app {
+
+class Host : public widgetkit::IGuiMain,
+             public widgetkit::IBackgroundThread,
+             public codedoc::WorkerHost,
+             public codedoc::BackgroundWorker {
+ public:
+  // Builds the layout into root (normally tk::root()).
+  explicit Host(std::shared_ptr<tk::Toplevel> root);
+  ~Host() override;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
+
+  // Registers the host in widgetkit (root, guiMain, backgroundThread, the busy
+  // hooks) and in appconf (guiMain), and binds keys, buttons, Return, the
+  // close request and the background-error handler. Call once, before the
+  // panes are built.
+  void install();
+  // Takes the registrations back (tests).
+  void uninstall();
+
+  // The main window's cells. Column 10 of the left column holds the content
+  // pane (content_cell) above the shared cell, in whose grid row 20 the
+  // design options pane and both content editor panels place their frames
+  // and raise and lower them. The preview and the edit view stand right of it.
+  std::shared_ptr<tk::Toplevel> root;
+  std::shared_ptr<widgetkit::Frame> left;
+  std::shared_ptr<widgetkit::Frame> content_cell;
+  std::shared_ptr<widgetkit::Frame> shared_cell;
+  std::shared_ptr<widgetkit::Frame> view_cell;
+  std::shared_ptr<widgetkit::Frame> edit_cell;
+
+  // --- IGuiMain --------------------------------------------------------------
+  bool altKey() const override { return altKey_; }
+  bool shiftKey() const override { return shiftKey_; }
+  bool spaceKey() const override { return spaceKey_; }
+  bool mouse_pressed() const override { return !buttons_.empty(); }
+  void resize_root() override;
+  void block() override;
+  void unblock() override;
+  bool blocked() const { return blocked_; }
+
+  // --- the background worker ---------------------------------------------------
+  void start_worker1() override {}
+  void start_worker2() override;
+  bool worker2running() const override { return worker2running_; }
+  bool worker2pending() const { return worker2timer_ != 0; }
+  codedoc::BackgroundWorker* backgroundThread() override { return this; }
+  // What the second job runs; by default the content pane's generateQr and
+  // the hand-over of the pictures to both views (tests replace it).
+  std::function<void()> generation;
+
+  // --- busy state ----------------------------------------------------------------
+  bool busy() const { return busy_; }
+
+  // --- closing -----------------------------------------------------------------------
+  // The window's close request: closes now, or once no maximize, batch run
+  // or worker job is on the stack any more.
+  void request_close();
+  bool close_pending() const { return closePending_; }
+  // What closing does (default: destroy the root window).
+  std::function<void()> close;
+
+  // The key and button tracking (bound on the "all" tag; public for tests).
+  void key_event(const tk::Event& e, bool press);
+  void button_event(const tk::Event& e, bool press);
+  void clear_keys();
+
+ private:
+  void run_worker2();
+  void hand_over_pictures();
+  bool work_on_stack() const;
+  void check_close();
+  void tag_windows(const std::string& path, const std::string& exempt, bool add);
+
+  bool altKey_ = false, shiftKey_ = false, spaceKey_ = false;
+  std::set<int> buttons_;
+  bool blocked_ = false;
+  bool busy_ = false;
+  bool worker2running_ = false;
+  tk::TimerId worker2timer_ = 0;
+  bool closePending_ = false;
+  tk::TimerId closeTimer_ = 0;
+  bool installed_ = false;
+};
+
+// The text a failed generation shows: the error's message, or exc_info when
+// it has none.
+std::string generation_error_text(const std::exception& e);
+
+// The bind tag that block() puts in front of every window it holds.
+inline const std::string BLOCK_TAG = "GlyBlocked";
+
+}  // namespace app

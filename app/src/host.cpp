@@ -1,0 +1,238 @@
+#include "app/host.h"
+
+#include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "tools/errors.h"
+
+namespace app {
+
+namespace wk = widgetkit;
+
+namespace {
+
+bool is_alt(const std::string& k) { return k == "Alt_L" || k == "Alt_R" || k == "Meta_L" || k == "Meta_R"; }
+bool is_shift(const std::string& k) { return k == "Shift_L" || k == "Shift_R"; }
+}  // namespace
+
+std::string generation_error_text(const std::exception& e) {
+  if (auto* x = dynamic_cast<const tools::Exception*>(&e); x && !x->message().empty()) return x->message();
+  if (!dynamic_cast<const tools::Exception*>(&e) && e.what() && *e.what()) return e.what();
+  return tools::exc_info(e);
+}
+
+Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
+  root->title("Glyphora");
+  // The left column: content pane above the shared cell.
+  left = tk::make<wk::Frame>(root.get());
+  left->grid({{"row", 10}, {"column", 10}, {"sticky", "nw"}});
+  content_cell = tk::make<wk::Frame>(left.get());
+  content_cell->grid({{"row", 10}, {"column", 10}, {"sticky", "nwe"}});
+  shared_cell = tk::make<wk::Frame>(left.get());
+  shared_cell->grid({{"row", 20}, {"column", 10}, {"sticky", "nwe"}});
+  view_cell = tk::make<wk::Frame>(root.get());
+  view_cell->grid({{"row", 10}, {"column", 20}, {"sticky", "nsew"}});
+  edit_cell = tk::make<wk::Frame>(root.get());
+  edit_cell->grid({{"row", 10}, {"column", 30}, {"sticky", "nsew"}});
+  root->grid_rowconfigure(10, {{"weight", 1}});
+  root->grid_columnconfigure(20, {{"weight", 1}});
+  root->grid_columnconfigure(30, {{"weight", 1}});
+  close = [this] {
+    if (root->winfo_exists()) root->destroy();
+  };
+}
+
+Host::~Host() {
+  if (installed_) uninstall();
+  if (tk::started()) {
+    if (worker2timer_) tk::after_cancel(worker2timer_);
+    if (closeTimer_) tk::after_cancel(closeTimer_);
+  }
+}
+
+void Host::install() {
+  wk::State& s = wk::state();
+  wk::initialize(s, root);
+  s.guiMain.set(this);
+  appconf::guiMain() = this;
+  // The registry holds shared pointers; the host outlives every pane.
+  wk::register_pane(wk::roles::backgroundThread, std::shared_ptr<wk::IBackgroundThread>(this, [](auto*) {}));
+  s.busy.set([this] { busy_ = true; });
+  s.not_busy.set([this] { busy_ = false; });
+
+  // Keys and buttons on "all": after the widget's own bindings, so that a
+  // handler of a press does not count its own press yet.
+  tk::bind("all", "<KeyPress>", [this](const tk::Event& e) { key_event(e, true); return tk::Result::Continue; }, true);
+  tk::bind("all", "<KeyRelease>", [this](const tk::Event& e) { key_event(e, false); return tk::Result::Continue; }, true);
+  tk::bind("all", "<ButtonPress>", [this](const tk::Event& e) { button_event(e, true); return tk::Result::Continue; }, true);
+  tk::bind("all", "<ButtonRelease>", [this](const tk::Event& e) { button_event(e, false); return tk::Result::Continue; }, true);
+  root->bind("<FocusOut>", [this](const tk::Event& e) {
+    if (e.widget == root->path()) clear_keys();
+    return tk::Result::Continue;
+  }, true);
+
+  // What a blocked window does with input: nothing, but keep the flags true.
+  auto held_key = [this](bool press) {
+    return [this, press](const tk::Event& e) { key_event(e, press); return tk::Result::Break; };
+  };
+  auto held_button = [this](bool press) {
+    return [this, press](const tk::Event& e) { button_event(e, press); return tk::Result::Break; };
+  };
+  tk::bind(BLOCK_TAG, "<KeyPress>", held_key(true));
+  tk::bind(BLOCK_TAG, "<KeyRelease>", held_key(false));
+  tk::bind(BLOCK_TAG, "<ButtonPress>", held_button(true));
+  tk::bind(BLOCK_TAG, "<ButtonRelease>", held_button(false));
+  for (const char* seq : {"<Motion>", "<MouseWheel>", "<<Paste>>", "<<Cut>>", "<<menu_modified>>"})
+    tk::bind(BLOCK_TAG, seq, [](const tk::Event&) { return tk::Result::Break; });
+
+  // Return and Alt+Return generate (the content pane filters text fields).
+  for (const char* seq : {"<Return>", "<Alt-Return>", "<KP_Enter>"})
+    root->bind(seq, [](const tk::Event& e) {
+      if (auto c = wk::find(wk::roles::contentPane)) return c->generate_event(&e);
+      return tk::Result::Continue;
+    }, true);
+
+  root->protocol("WM_DELETE_WINDOW", [this] { request_close(); });
+  tk::set_background_error_handler([](const std::string& message, const std::string&) { wk::error(message); });
+  installed_ = true;
+}
+
+void Host::uninstall() {
+  wk::State& s = wk::state();
+  if (s.guiMain.has() && s.guiMain.get() == this) s.guiMain.reset();
+  if (appconf::guiMain() == this) appconf::guiMain() = nullptr;
+  wk::unregister_pane(wk::roles::backgroundThread);
+  if (tk::started()) {
+    for (const char* seq : {"<KeyPress>", "<KeyRelease>", "<ButtonPress>", "<ButtonRelease>"}) tk::unbind("all", seq);
+    tk::set_background_error_handler(nullptr);
+  }
+  installed_ = false;
+}
+
+// --- keys and buttons --------------------------------------------------------------
+
+void Host::key_event(const tk::Event& e, bool press) {
+  if (is_alt(e.keysym)) altKey_ = press;
+  else if (is_shift(e.keysym)) shiftKey_ = press;
+  else if (e.keysym == "space") spaceKey_ = press;
+}
+
+void Host::button_event(const tk::Event& e, bool press) {
+  if (e.num < 1 || e.num > 3) return;  // the wheel (4, 5) is no held button
+  if (press) buttons_.insert(e.num);
+  else buttons_.erase(e.num);
+}
+
+void Host::clear_keys() {
+  altKey_ = shiftKey_ = spaceKey_ = false;
+  buttons_.clear();
+}
+
+// --- window --------------------------------------------------------------------------
+
+void Host::resize_root() {
+  // An empty geometry lets the window take the size its content asks for.
+  root->wm("geometry", {""});
+  tk::update_idletasks();
+}
+
+void Host::tag_windows(const std::string& path, const std::string& exempt, bool add) {
+  if (!exempt.empty() && (path == exempt || path.rfind(exempt + ".", 0) == 0)) return;
+  std::vector<std::string> tags = tk::callv({"bindtags", path}).strings();
+  std::vector<tk::Arg> out;
+  bool has = false;
+  for (auto& t : tags) {
+    if (t == BLOCK_TAG) has = true;
+    else out.emplace_back(t);
+  }
+  if (add) out.insert(out.begin(), tk::Arg(BLOCK_TAG));
+  if (add != has) tk::callv({"bindtags", path, tk::Arg::list(out)});
+  for (auto& child : tk::callv({"winfo", "children", path}).strings()) tag_windows(child, exempt, add);
+}
+
+void Host::block() {
+  if (blocked_) return;
+  blocked_ = true;
+  // The window that holds the grab (the "Stop" frame) and its children stay usable.
+  tag_windows(root->path(), tk::grab_current(), true);
+}
+
+void Host::unblock() {
+  if (!blocked_) return;
+  blocked_ = false;
+  if (root->winfo_exists()) tag_windows(root->path(), "", false);
+  check_close();
+}
+
+// --- the background worker -----------------------------------------------------------
+
+void Host::start_worker2() {
+  if (worker2timer_) return;  // one request is pending already
+  // A zero-delay timer, not an idle job: it runs from the event loop after
+  // the pending events, never from inside update idletasks.
+  worker2timer_ = tk::after(0, [this] { run_worker2(); });
+}
+
+void Host::run_worker2() {
+  worker2timer_ = 0;
+  if (blocked_ || worker2running_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false)) {
+    // A batch run or a maximize lets events through with update: wait until
+    // it ends instead of generating inside it.
+    worker2timer_ = tk::after(20, [this] { run_worker2(); });
+    return;
+  }
+  worker2running_ = true;
+  try {
+    if (generation) generation();
+    else {
+      wk::lookup(wk::roles::contentPane)->generateQr();
+      hand_over_pictures();
+    }
+  } catch (const std::exception& e) {
+    try {
+      wk::set_status_error(generation_error_text(e));
+    } catch (const tools::AttributeError&) {
+    }
+    wk::State& s = wk::state();
+    if (s.not_busy.has()) s.not_busy();
+  }
+  worker2running_ = false;
+  check_close();
+}
+
+void Host::hand_over_pictures() {
+  // generateQr showed the view picture; the edit view gets the edit picture
+  // of the same design (the easy mode's generateQr has shown both already).
+  if (appconf::mode() == "easy") return;
+  auto edit = wk::find(wk::roles::editArea);
+  if (!edit) return;
+  edit->manage_from_background(codedoc::q().get_image_edit());
+  edit->manage_after_background();
+}
+
+// --- closing -------------------------------------------------------------------------
+
+bool Host::work_on_stack() const {
+  return worker2running_ || blocked_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false);
+}
+
+void Host::request_close() {
+  closePending_ = true;
+  check_close();
+}
+
+void Host::check_close() {
+  if (!closePending_) return;
+  if (work_on_stack()) {
+    // Looked at again shortly: a maximize or a batch run ends on its own.
+    if (!closeTimer_)
+      closeTimer_ = tk::after(50, [this] {
+        closeTimer_ = 0;
+        check_close();
+      });
+    return;
+  }
+  closePending_ = false;
+  if (close) close();
+}
+
+}  // namespace app
