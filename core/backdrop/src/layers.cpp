@@ -25,12 +25,8 @@ PicturePtr array_to_rgba(const imaging::Array& samples) {
   if (samples.dtype != imaging::DType::U8 || samples.shape.size() != 3 || samples.shape[2] != 4 ||
       samples.shape[0] < 0 || samples.shape[1] < 0 || samples.bytes.size() != samples.count())
     throw tools::ValueError("array_to_rgba needs a uint8 array of height x width x 4 samples");
-  imaging::Picture p;
-  p.mode = imaging::Mode::RGBA;
-  p.height = static_cast<int>(samples.shape[0]);
-  p.width = static_cast<int>(samples.shape[1]);
-  p.data = samples.bytes;
-  return array_to_rgba(p);
+  return array_to_rgba(imaging::Picture(imaging::Mode::RGBA, static_cast<int>(samples.shape[1]),
+                                        static_cast<int>(samples.shape[0]), samples.bytes));
 }
 
 PicturePtr to_rgba(const imaging::Picture& pilIm) {

@@ -74,31 +74,10 @@ double to_half(double x) {
   return r;
 }
 
-SampleArray to_array(const imaging::Picture& pic) {
-  SampleArray a;
-  a.height = pic.height;
-  a.width = pic.width;
-  a.planes = pic.bands();
-  a.data = pic.data;
-  return a;
-}
-
-imaging::Picture to_picture(const SampleArray& a, imaging::Mode mode) {
-  if (imaging::channels(mode) != a.planes)
-    throw tools::ValueError(std::string("an array of ") + std::to_string(a.planes) + " planes is no " +
-                            imaging::mode_name(mode) + " picture");
-  imaging::Picture p;
-  p.mode = mode;
-  p.width = a.width;
-  p.height = a.height;
-  p.data = a.data;
-  return p;
-}
-
-SampleArray rgb_to_cmyk_array(const SampleArray& rgb) {
-  if (rgb.planes != 3) throw tools::ValueError("rgb_to_cmyk_array needs 3 planes, not " + std::to_string(rgb.planes));
+imaging::Picture rgb_to_cmyk_array(const imaging::Picture& rgb) {
+  if (rgb.bands() != 3) throw tools::ValueError("rgb_to_cmyk_array needs 3 planes, not " + std::to_string(rgb.bands()));
   const Tables& t = tables();
-  SampleArray out(rgb.height, rgb.width, 4);
+  imaging::Picture out(imaging::Mode::CMYK, rgb.width, rgb.height);
   const size_t n = static_cast<size_t>(rgb.height) * static_cast<size_t>(rgb.width);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* s = &rgb.data[i * 3];
@@ -114,13 +93,13 @@ SampleArray rgb_to_cmyk_array(const SampleArray& rgb) {
   return out;
 }
 
-SampleArray cmyk_to_rgb_array(const SampleArray& cmyk) {
-  if (cmyk.planes < 4)
-    throw tools::ValueError("cmyk_to_rgb_array needs at least 4 planes, not " + std::to_string(cmyk.planes));
+imaging::Picture cmyk_to_rgb_array(const imaging::Picture& cmyk) {
+  if (cmyk.bands() != 4)
+    throw tools::ValueError("cmyk_to_rgb_array needs 4 planes, not " + std::to_string(cmyk.bands()));
   const Tables& t = tables();
-  SampleArray out(cmyk.height, cmyk.width, 3);
+  imaging::Picture out(imaging::Mode::RGB, cmyk.width, cmyk.height);
   const size_t n = static_cast<size_t>(cmyk.height) * static_cast<size_t>(cmyk.width);
-  const size_t step = static_cast<size_t>(cmyk.planes);
+  const size_t step = 4;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* s = &cmyk.data[i * step];
     uint8_t* d = &out.data[i * 3];
@@ -148,12 +127,12 @@ void save_cmyk_tiff(const imaging::Picture& picture, const std::string& filename
   if (dpi.values.empty() || (dpi.sequence && dpi.values.size() < 2))
     throw tools::Exception("Resolution needs two values (x, y).");
   // The first three planes; an alpha plane is dropped without compositing.
-  SampleArray rgb(picture.height, picture.width, 3);
+  imaging::Picture rgb(imaging::Mode::RGB, picture.width, picture.height);
   const size_t n = static_cast<size_t>(picture.height) * static_cast<size_t>(picture.width);
   const size_t bands = static_cast<size_t>(picture.bands());
   for (size_t i = 0; i < n; ++i)
     for (size_t c = 0; c < 3; ++c) rgb.data[i * 3 + c] = picture.data[i * bands + c];
-  imaging::Picture cmyk = to_picture(rgb_to_cmyk_array(rgb), imaging::Mode::CMYK);
+  imaging::Picture cmyk = rgb_to_cmyk_array(rgb);
   imaging::TiffWriteOptions o;
   o.compression = imaging::TiffCompression::LZW;
   o.dpi = dpi.values[0];
@@ -180,29 +159,29 @@ imaging::Picture load(const std::string& filename) {
   imaging::TiffRaster r = imaging::read_tiff_raster(filename);  // closes the file on every path
   if (r.width == 0 || r.height == 0 || r.samplesPerPixel == 0 || r.data.empty()) throw TiffLoadError(10);
   if (r.samplesPerPixel == 1) throw TiffLoadError(std::string(kTiffNotRecognized));
-  // Plain numeric conversion to 8 bits, without scaling.
+  // Plain numeric conversion to 8 bits, without scaling. A CMYK file gives
+  // its first four planes; of an RGB file a fourth is its alpha and a fifth
+  // is ignored.
   const int spp = r.samplesPerPixel;
-  const int planes = spp == 5 ? 4 : spp;
-  SampleArray a(r.height, r.width, planes);
+  const bool rgb = r.photometric == imaging::kTiffRGB;
+  if (!rgb && spp < 4)
+    throw tools::Exception("Tiff format not supported: " + std::to_string(spp) +
+                           " samples per pixel, neither RGB nor CMYK.");
+  if (rgb && spp != 3 && spp != 4 && spp != 5)
+    throw tools::Exception("Tiff format not supported: RGB with " + std::to_string(spp) + " samples per pixel.");
+  const imaging::Mode mode = !rgb ? imaging::Mode::CMYK : spp == 3 ? imaging::Mode::RGB : imaging::Mode::RGBA;
+  imaging::Picture a(mode, r.width, r.height);
   const size_t n = static_cast<size_t>(r.height) * static_cast<size_t>(r.width);
+  const size_t planes = static_cast<size_t>(a.bands());
   for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < planes; ++c)
-      a.data[i * static_cast<size_t>(planes) + static_cast<size_t>(c)] =
-          r.wrapped_u8(i * static_cast<size_t>(spp) + static_cast<size_t>(c));
-  if (r.photometric != imaging::kTiffRGB) {
-    if (planes < 4)
-      throw tools::Exception("Tiff format not supported: " + std::to_string(spp) +
-                             " samples per pixel, neither RGB nor CMYK.");
-    a = cmyk_to_rgb_array(a);
-  }
-  if (a.planes == 3) {
-    imaging::Picture out(imaging::Mode::RGBA, a.width, a.height, 255);
-    for (size_t i = 0; i < n; ++i)
-      for (size_t c = 0; c < 3; ++c) out.data[i * 4 + c] = a.data[i * 3 + c];
-    return out;
-  }
-  if (a.planes == 4) return to_picture(a, imaging::Mode::RGBA);  // the fourth plane of an RGB file is its alpha
-  throw tools::Exception("Tiff format not supported: RGB with " + std::to_string(spp) + " samples per pixel.");
+    for (size_t c = 0; c < planes; ++c)
+      a.data[i * planes + c] = r.wrapped_u8(i * static_cast<size_t>(spp) + c);
+  if (!rgb) a = cmyk_to_rgb_array(a);
+  if (a.mode == imaging::Mode::RGBA) return a;
+  imaging::Picture out(imaging::Mode::RGBA, a.width, a.height, 255);
+  for (size_t i = 0; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) out.data[i * 4 + c] = a.data[i * 3 + c];
+  return out;
 }
 
 }  // namespace rasterfile

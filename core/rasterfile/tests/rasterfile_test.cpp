@@ -25,10 +25,9 @@ namespace {
 
 class RasterTest : public testkit::TempDirTest {};
 
-std::vector<uint8_t> one_pixel(SampleArray (*f)(const SampleArray&), std::vector<uint8_t> px) {
-  SampleArray a(1, 1, static_cast<int>(px.size()));
-  a.data = px;
-  return f(a).data;
+// One pixel through a conversion: three samples are an RGB pixel, four a CMYK one.
+std::vector<uint8_t> one_pixel(Picture (*f)(const Picture&), std::vector<uint8_t> px) {
+  return f(Picture(px.size() == 3 ? Mode::RGB : Mode::CMYK, 1, 1, px)).data;
 }
 
 Picture filled(Mode m, int w, int h, std::vector<uint8_t> px) {
@@ -98,7 +97,7 @@ TEST(Conversion, EdgeValues) {
   struct { std::vector<uint8_t> cmyk, rgb; } toRgb[] = {
       {{105, 0, 0, 1}, {150, 254, 254}},  // exact arithmetic would give R = 149
       {{0, 0, 0, 0}, {255, 255, 255}},    {{255, 255, 255, 255}, {0, 0, 0}},
-      {{0, 0, 0, 255}, {0, 0, 0}},        {{0, 0, 0, 215, 99}, {40, 40, 40}},  // planes after the fourth ignored
+      {{0, 0, 0, 255}, {0, 0, 0}},        {{0, 0, 0, 215}, {40, 40, 40}},
   };
   for (auto& c : toRgb) EXPECT_EQ(one_pixel(cmyk_to_rgb_array, c.cmyk), c.rgb);
   EXPECT_EQ(cmyk_color_to_rgb(105, 0, 0, 1), (std::array<uint8_t, 3>{149, 254, 254}));
@@ -108,12 +107,12 @@ TEST(Conversion, EdgeValues) {
   EXPECT_EQ(bytes_to_percent({0, 1, 2, 128, 191, 255}), (std::vector<uint8_t>{0, 0, 1, 50, 75, 100}));
   EXPECT_EQ(percent_to_bytes({200, -5}), (std::vector<uint8_t>{255, 0}));  // outside the range: clamped
 
-  SampleArray in(2, 3, 3, 7);
-  SampleArray copy = in;
+  Picture in(Mode::RGB, 3, 2, 7);
+  Picture copy = in;
   rgb_to_cmyk_array(in);
   EXPECT_EQ(in, copy);
-  EXPECT_THROW(rgb_to_cmyk_array(SampleArray(1, 1, 4)), tools::ValueError);
-  EXPECT_THROW(cmyk_to_rgb_array(SampleArray(1, 1, 3)), tools::ValueError);
+  EXPECT_THROW(rgb_to_cmyk_array(Picture(Mode::CMYK, 1, 1)), tools::ValueError);
+  EXPECT_THROW(cmyk_to_rgb_array(Picture(Mode::RGB, 1, 1)), tools::ValueError);
 }
 
 TEST(Conversion, HalfStepsAgreeWithFloat16Arithmetic) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace imaging {
@@ -35,8 +36,11 @@ inline const char* mode_name(Mode m) {
   return "?";
 }
 
-// An 8-bit picture, samples interleaved, rows top to bottom. Once handed out as
-// PicturePtr it is never changed: an operation that changes pixels copies.
+// An 8-bit picture, samples interleaved, rows top to bottom: the one owning
+// picture type of the program (TIFF samples in CMYK included). data always
+// holds width × height × bands() samples; both constructors refuse anything
+// else. Once handed out as PicturePtr it is never changed: an operation that
+// changes pixels copies.
 struct Picture {
   Mode mode = Mode::RGB;
   int width = 0;
@@ -45,8 +49,21 @@ struct Picture {
 
   Picture() = default;
   Picture(Mode m, int w, int h, uint8_t fill = 0)
-      : mode(m), width(w), height(h),
-        data(static_cast<size_t>(w) * static_cast<size_t>(h) * channels(m), fill) {}
+      : mode(m), width(w), height(h), data(sample_count(m, w, h), fill) {}
+  // A picture over samples made elsewhere (a file's rows, an array's bytes).
+  Picture(Mode m, int w, int h, std::vector<uint8_t> samples)
+      : mode(m), width(w), height(h), data(std::move(samples)) {
+    if (data.size() != sample_count(m, w, h))
+      throw std::invalid_argument(std::string("a ") + mode_name(m) + " picture of " + std::to_string(w) + " x " +
+                                  std::to_string(h) + " pixels needs " + std::to_string(sample_count(m, w, h)) +
+                                  " samples, not " + std::to_string(data.size()));
+  }
+
+  static size_t sample_count(Mode m, int w, int h) {
+    if (w < 0 || h < 0)
+      throw std::invalid_argument("picture size " + std::to_string(w) + " x " + std::to_string(h) + " is negative");
+    return static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(channels(m));
+  }
 
   int bands() const { return channels(mode); }
   size_t stride() const { return static_cast<size_t>(width) * bands(); }

@@ -30,33 +30,6 @@ class TiffLoadError : public tools::Exception {
 
 constexpr const char* kTiffNotRecognized = "Tiff format not recognized (indexed or b/w image?).";
 
-// Height × width × planes unsigned 8-bit samples, planes interleaved.
-// RGB arrays hold R, G, B; CMYK arrays C, M, Y, K (0 no ink, 255 full ink).
-struct SampleArray {
-  int height = 0;
-  int width = 0;
-  int planes = 0;
-  std::vector<uint8_t> data;
-
-  SampleArray() = default;
-  SampleArray(int h, int w, int p, uint8_t fill = 0)
-      : height(h), width(w), planes(p),
-        data(static_cast<size_t>(h) * static_cast<size_t>(w) * static_cast<size_t>(p), fill) {}
-  uint8_t& at(int y, int x, int p) { return data[index(y, x, p)]; }
-  uint8_t at(int y, int x, int p) const { return data[index(y, x, p)]; }
-  bool operator==(const SampleArray&) const = default;
-
- private:
-  size_t index(int y, int x, int p) const {
-    return (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * static_cast<size_t>(planes) +
-           static_cast<size_t>(p);
-  }
-};
-
-// A picture's samples as an array, and back (the mode is given by the caller).
-SampleArray to_array(const imaging::Picture& pic);
-imaging::Picture to_picture(const SampleArray& a, imaging::Mode mode);
-
 // The resolution of save_cmyk_tiff: one number for both axes, or a sequence
 // whose first element is x and second y.
 struct Resolution {
@@ -87,10 +60,11 @@ void save_cmyk_tiff_separated(const imaging::Picture& picture, const std::string
 // with other than 3, 4 or 5 samples, fail with tools::Exception.
 imaging::Picture load(const std::string& filename);
 
-// RGB (3 planes) to CMYK (4 planes), and CMYK (4 or more planes, the first
-// four used) to RGB, in half precision. The inputs are left unchanged.
-SampleArray rgb_to_cmyk_array(const SampleArray& rgb);
-SampleArray cmyk_to_rgb_array(const SampleArray& cmyk);
+// An RGB picture to a CMYK one, and a CMYK picture (or any of four planes)
+// to RGB, in half precision: R, G, B and C, M, Y, K (0 no ink, 255 full ink).
+// The inputs are left unchanged; a picture of other planes is refused.
+imaging::Picture rgb_to_cmyk_array(const imaging::Picture& rgb);
+imaging::Picture cmyk_to_rgb_array(const imaging::Picture& cmyk);
 
 // Byte values (0…255) to percentages (0…100) and back, in single precision,
 // rounded to the nearest whole number with ties to even. Results outside
