@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "appconf/appconf.h"
+#include "codedoc/document.h"
 #include "seriespanel/page.h"
 #include "seriesrun/codemaker.h"
 #include "testkit/tempdir.h"
@@ -72,6 +73,7 @@ class FakeWindow : public sp::MainWindow {
     need(a == sp::PictureArea::View ? "viewPane" : "editArea");
     log.push_back(std::string("from_background ") + (a == sp::PictureArea::View ? "view" : "edit"));
     handed.push_back(p);
+    if (a == sp::PictureArea::View && on_handed) on_handed();
   }
   void manage_after_background(sp::PictureArea a) override {
     need(a == sp::PictureArea::View ? "viewPane" : "editArea");
@@ -88,12 +90,14 @@ class FakeWindow : public sp::MainWindow {
   }
   imaging::PicturePtr get_image_view_last() override {
     log.push_back("get_image_view last");
-    return view;
+    return realPictures ? codedoc::q().get_image_view({.last = true}) : view;
   }
   imaging::PicturePtr get_image_edit_recycle() override {
     log.push_back("get_image_edit recycle");
-    return edit;
+    return realPictures ? codedoc::q().get_image_edit({.recycle = true}) : edit;
   }
+  bool realPictures = false;  // the design document's pictures instead of view and edit
+  std::function<void()> on_handed;  // runs when the view picture is handed over
   int warnMaskCalls = 0;
   std::vector<imaging::PicturePtr> handed;  // the pictures given to the panes
 
