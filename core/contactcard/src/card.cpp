@@ -1,5 +1,7 @@
 // The contact record as vCard 2.1 text and back.
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 #include "contactcard/contactcard.h"
 #include "tools/text.h"
@@ -14,6 +16,53 @@ const char* const kAddressParts[] = {"box", "extended", "street", "code", "city"
 tools::Value opt(const std::optional<std::string>& s) { return s ? tools::Value(*s) : tools::Value(); }
 
 bool empty_or_none(const tools::Value& v) { return v.is_none() || (v.is(tools::Kind::Text) && v.as_text().empty()); }
+
+bool starts_with_ci(std::string_view s, std::string_view prefix) {
+  if (s.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(s[i])) != prefix[i]) return false;
+  return true;
+}
+
+// A "tel:" URI (vCard 4.0) as the number itself: its parameters dropped but
+// an extension, appended after "-" as a direct-dial number; the visual
+// separator "." becomes "-", which the phone normalisation removes.
+std::optional<std::string> phone_of(std::optional<std::string> v) {
+  if (!v) return v;
+  std::string_view t = *v;
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  if (!starts_with_ci(t, "tel:")) return v;
+  t.remove_prefix(4);
+  size_t semi = t.find(';');
+  std::string number(t.substr(0, semi));
+  std::replace(number.begin(), number.end(), '.', '-');
+  while (semi != std::string_view::npos) {
+    size_t next = t.find(';', semi + 1);
+    std::string_view param = t.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1);
+    if (starts_with_ci(param, "ext=") && param.size() > 4) number += "-" + std::string(param.substr(4));
+    semi = next;
+  }
+  return number;
+}
+
+// FN split at blanks: the words before the last one, and the last one.
+std::pair<std::string, std::string> name_of(const std::string& fn) {
+  std::vector<std::string> words;
+  std::string cur;
+  for (char c : fn) {
+    if (c == ' ' || c == '\t') {
+      if (!cur.empty()) words.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) words.push_back(std::move(cur));
+  if (words.empty()) return {};
+  std::string first;
+  for (size_t i = 0; i + 1 < words.size(); ++i) first += (i ? " " : "") + words[i];
+  return {first, words.back()};
+}
 
 }  // namespace
 
@@ -79,6 +128,14 @@ LoadResult loads(const tools::Value& s) {
   r["lastName"] = opt(read_property(card, "N", {.subfield = "family"}));
   r["prefix"] = opt(read_property(card, "N", {.subfield = "prefix"}));
   r["suffix"] = opt(read_property(card, "N", {.subfield = "suffix"}));
+  if (card.get("N").empty()) {
+    // vCard 4.0 allows a card with FN alone: its name is not lost.
+    if (auto fn = read_property(card, "FN")) {
+      auto [first, last] = name_of(*fn);
+      r["firstName"] = first;
+      r["lastName"] = last;
+    }
+  }
   r["jobTitle"] = opt(read_property(card, "TITLE"));
   r["note"] = opt(read_property(card, "NOTE"));
   r["organisation"] = opt(read_property(card, "ORG"));
@@ -89,17 +146,19 @@ LoadResult loads(const tools::Value& s) {
           opt(read_property(card, "ADR", {.subfield = kAddressParts[i], .index = a}));
 
   // Telephones: an untyped number fills telWork or else telHome when those stay empty.
-  auto general = read_property(card, "TEL", {.excluded_types = {"WORK", "HOME", "FAX", "CELL"}});
-  r["telWork"] = opt(read_property(card, "TEL", {.required_types = {"WORK"}, .excluded_types = {"FAX", "CELL"}}));
-  r["telHome"] = opt(read_property(card, "TEL", {.required_types = {"HOME"}, .excluded_types = {"FAX", "CELL"}}));
+  auto general = phone_of(read_property(card, "TEL", {.excluded_types = {"WORK", "HOME", "FAX", "CELL"}}));
+  r["telWork"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"WORK"}, .excluded_types = {"FAX", "CELL"}})));
+  r["telHome"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"HOME"}, .excluded_types = {"FAX", "CELL"}})));
   if (general && !general->empty()) {
     if (empty_or_none(r["telWork"])) r["telWork"] = *general;
     else if (empty_or_none(r["telHome"])) r["telHome"] = *general;
   }
-  r["fax"] = opt(read_property(card, "TEL", {.required_types = {"FAX"}}));
-  r["mobile"] = opt(read_property(card, "TEL", {.required_types = {"CELL"}, .excluded_types = {"FAX"}}));
+  r["fax"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"FAX"}})));
+  r["mobile"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"CELL"}, .excluded_types = {"FAX"}})));
 
   result.record = clean_record(r);
+  if (size_t n = vcard::count_cards(text); n > 1)
+    result.warning = "The vCard text holds " + std::to_string(n) + " cards; only the first one is read.";
   return result;
 }
 

@@ -93,7 +93,7 @@ TEST(CardText, TelephoneRules) {
       {"TEL;HOME;CELL:+44\r\n", "", "", "", "+44"},
       {"TEL;CELL;FAX:+55\r\n", "", "", "+55", ""},
       {"TEL;WORK;VOICE;PREF:+66\r\n", "+66", "", "", ""},
-      {"TEL;work:+77\r\n", "+77", "", "", ""},  // lower-case TYPE counts as untyped
+      {"TEL;cell:+77\r\n", "", "", "", "+77"},  // TYPE values are case-insensitive
       {"TEL;HOME:+88\r\nTEL;WORK:+99\r\n", "+99", "+88", "", ""},
       {"TEL:+11\r\nTEL;WORK:+22\r\nTEL;HOME:+33\r\n", "+22", "+33", "", ""},  // general number dropped
       {"TEL;TYPE=WORK,FAX:+12\r\nTEL;TYPE=CELL:+13\r\n", "", "", "+12", "+13"},
@@ -155,7 +155,7 @@ TEST(CardText, ForeignCards) {
   EXPECT_EQ(text(s, "prefix"), "Ms.");
   EXPECT_EQ(text(s, "suffix"), "PhD");
   EXPECT_EQ(text(s, "jobTitle"), "Head of Research and Development");
-  EXPECT_EQ(text(s, "telWork"), "+15550100");  // "work" in lower case: the untyped number
+  EXPECT_EQ(text(s, "telWork"), "+15550100");  // TYPE=work,voice
   EXPECT_EQ(text(s, "telHome"), "+15550199");
   EXPECT_EQ(text(s, "website"), "http://www.example.com");
   EXPECT_EQ(text(s, "extendedAddress"), "Suite 5");

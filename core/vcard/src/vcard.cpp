@@ -205,7 +205,7 @@ Property parse_property(const std::string& line, const std::string& version, con
       if (u == "QUOTED-PRINTABLE" || u == "BASE64" || u == "8BIT" || u == "7BIT" || u == "B")
         p.params["ENCODING"].push_back(u);
       else
-        p.params["TYPE"].push_back(std::string(item));  // kept as written
+        p.params["TYPE"].push_back(u);  // TYPE values are case-insensitive: delivered in upper case
       continue;
     }
     std::string pname = upper(trim(item.substr(0, eq)));
@@ -216,7 +216,18 @@ Property parse_property(const std::string& line, const std::string& version, con
     for (size_t start = 0;;) {
       size_t comma = find_unquoted(values, ',', start);
       std::string v = unquote(values.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-      if (!v.empty()) list.push_back(pname == "ENCODING" ? upper(v) : v);
+      if (pname == "TYPE") {
+        // A quoted TYPE list ("work,fax") is a list too.
+        for (size_t b = 0;;) {
+          size_t e = v.find(',', b);
+          std::string one(trim(std::string_view(v).substr(b, e == std::string::npos ? std::string::npos : e - b)));
+          if (!one.empty()) list.push_back(upper(one));
+          if (e == std::string::npos) break;
+          b = e + 1;
+        }
+      } else if (!v.empty()) {
+        list.push_back(pname == "ENCODING" ? upper(v) : v);
+      }
       if (comma == std::string_view::npos) break;
       start = comma + 1;
     }
@@ -237,6 +248,16 @@ Property parse_property(const std::string& line, const std::string& version, con
   }
 
   const bool modern = version != "2.1" && version != "2.0";
+  if (p.name == "ORG") {
+    // ORG lists the organisation and its units; empty trailing units
+    // ("Café de la Gare;") are no part of the name.
+    while (!value.empty() && value.back() == ';') {
+      size_t slashes = 0;
+      for (size_t i = value.size() - 1; i > 0 && value[i - 1] == '\\'; --i) ++slashes;
+      if (slashes % 2) break;  // an escaped ";" belongs to the text
+      value.pop_back();
+    }
+  }
   p.structured = is_structured(p.name);
   if (p.structured) {
     for (std::string_view c : split_components(value)) p.parts.push_back(unescape(c, modern));
@@ -385,23 +406,44 @@ std::string Card::serialize() const {
 
 // ---- Reader
 
-Card read_one(const std::string& text, const ReadOptions& opts) {
-  // Physical lines; CRLF, LF and a lone CR all end a line.
+namespace {
+
+// Physical lines; CRLF, LF and a lone CR all end a line.
+std::vector<std::string> physical_lines(const std::string& text) {
   std::vector<std::string> lines;
-  {
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-      char c = text[i];
-      if (c == '\r' || c == '\n') {
-        lines.push_back(std::move(cur));
-        cur.clear();
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      } else {
-        cur.push_back(c);
-      }
+  std::string cur;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(std::move(cur));
+      cur.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      cur.push_back(c);
     }
-    if (!cur.empty()) lines.push_back(std::move(cur));
   }
+  if (!cur.empty()) lines.push_back(std::move(cur));
+  return lines;
+}
+
+}  // namespace
+
+size_t count_cards(const std::string& text) {
+  size_t cards = 0;
+  int depth = 0;
+  for (const std::string& l : physical_lines(text)) {
+    std::string_view t = trim(l);
+    if (iequals(t, "BEGIN:VCARD")) {
+      if (depth++ == 0) ++cards;
+    } else if (iequals(t, "END:VCARD") && depth > 0) {
+      --depth;
+    }
+  }
+  return cards;
+}
+
+Card read_one(const std::string& text, const ReadOptions& opts) {
+  const std::vector<std::string> lines = physical_lines(text);
 
   Card card;
   enum class State { Before, Inside, Done } state = State::Before;

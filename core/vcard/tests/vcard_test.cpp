@@ -89,7 +89,7 @@ TEST(VcardReader, Version21WithSoftBreaksAndLatin1) {
   auto tel = c.get("TEL");
   ASSERT_EQ(tel.size(), 2u);
   EXPECT_EQ(tel[0]->types(), (std::vector<std::string>{"WORK", "FAX"}));
-  EXPECT_EQ(tel[1]->types(), std::vector<std::string>{"work"});  // kept as written
+  EXPECT_EQ(tel[1]->types(), std::vector<std::string>{"WORK"});  // TYPE values are case-insensitive
   EXPECT_EQ(only(c, "NOTE").text(), "line one\r\nline two");
   EXPECT_EQ(only(c, "EMAIL").group, "item1");
   EXPECT_EQ(only(c, "EMAIL").types(), std::vector<std::string>{"INTERNET"});
@@ -109,7 +109,7 @@ TEST(VcardReader, Version30FoldingAndEscapes) {
   EXPECT_EQ(c.version, "3.0");
   EXPECT_EQ(only(c, "N").component("given"), "Jo;hn");
   EXPECT_EQ(only(c, "NOTE").text(), "a long note that is folded, with\nescapes");
-  EXPECT_EQ(only(c, "TEL").types(), (std::vector<std::string>{"work", "voice", "FAX"}));
+  EXPECT_EQ(only(c, "TEL").types(), (std::vector<std::string>{"WORK", "VOICE", "FAX"}));
   const Property& a = only(c, "ADR");
   EXPECT_EQ(a.component("street"), "Main St 1");
   EXPECT_EQ(a.component("city"), "Town");
@@ -137,4 +137,24 @@ TEST(VcardReader, StrictFailsWhereLenientSkips) {
   const std::string nested = "BEGIN:VCARD\nBEGIN:VCARD\nNOTE:inner\nEND:VCARD\nNOTE:outer\nEND:VCARD\n";
   EXPECT_THROW(read_one(nested), ValidateError);
   EXPECT_EQ(only(read_one(nested, {.ignoreUnreadable = true}), "NOTE").text(), "outer");
+}
+
+TEST(VcardReader, TypeListsOrgAndCardCount) {
+  const std::string text =
+      "BEGIN:VCARD\r\nVERSION:4.0\r\n"
+      "TEL;TYPE=\"work,fax\";TYPE=Cell;type=pref:+1\r\n"
+      "ORG:Caf\xC3\xA9 de la Gare;;\r\n"
+      "END:VCARD\r\n";
+  Card c = read_one(text);
+  EXPECT_EQ(only(c, "TEL").types(), (std::vector<std::string>{"WORK", "FAX", "CELL", "PREF"}));
+  EXPECT_EQ(only(c, "ORG").text(), "Caf\xC3\xA9 de la Gare");
+  // Units stay; an escaped ";" at the end is text.
+  EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:ACME;Sales;\nEND:VCARD\n"), "ORG").text(), "ACME;Sales");
+  EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:A\\;\nEND:VCARD\n"), "ORG").text(), "A\\;");
+
+  EXPECT_EQ(count_cards(""), 0u);
+  EXPECT_EQ(count_cards(text), 1u);
+  EXPECT_EQ(count_cards(text + "\nbegin:vcard\nN:x\nEND:VCARD\n" + text), 3u);
+  // A card nested in another counts once.
+  EXPECT_EQ(count_cards("BEGIN:VCARD\nBEGIN:VCARD\nEND:VCARD\nEND:VCARD\n"), 1u);
 }

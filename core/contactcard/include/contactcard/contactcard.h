@@ -119,9 +119,15 @@ tools::Value compare_records(const Record& first, const Record& second);
 struct LoadResult {
   std::optional<Record> record;
   std::optional<int> level;
+  // Set when the text holds more than one card: how many, and that only the
+  // first is read. The callers show it to the user.
+  std::optional<std::string> warning;
 };
 
 // Reads one card (text, or bytes decoded as UTF-8 or else Windows-1252).
+// A telephone given as a "tel:" URI gives its number (an extension appended
+// after "-"); a card without N takes the name from FN (last word the last
+// name, the words before it the first name).
 LoadResult loads(const tools::Value& s);
 
 // The vCard 2.1 text of the record; the record is not changed.

@@ -6,8 +6,11 @@
 // or tab continues the previous one), quoted-printable values with soft line
 // breaks, CHARSET (UTF-8 by default; ISO-8859-1, Windows-1252 and anything
 // iconv knows converted to UTF-8), bare parameters (TEL;WORK;FAX) taken as TYPE
-// values exactly as written, structured N and ADR values with "\;" and "\\"
-// escapes. A strict read fails on an unreadable line; a lenient read skips it.
+// values, every TYPE value in upper case (they are case-insensitive) and every
+// TYPE list ("work,voice", quoted or not, repeated TYPE parameters) as its
+// single values, structured N and ADR values with "\;" and "\\" escapes, ORG
+// without empty trailing units. A strict read fails on an unreadable line; a
+// lenient read skips it.
 //
 // Writing: CRLF line ends, no folding, TYPE values in the bare 2.1 form, and
 // quoted-printable (with CHARSET=UTF-8 where needed) for every value that holds
@@ -87,6 +90,9 @@ struct ReadOptions {
 // Reads the first card of the text (UTF-8). Text before BEGIN:VCARD is
 // allowed only in lenient mode; text after END:VCARD is ignored.
 Card read_one(const std::string& text, const ReadOptions& opts = {});
+
+// The number of cards in the text (BEGIN:VCARD lines outside any card).
+size_t count_cards(const std::string& text);
 
 // Quoted-printable of the writer ("=0A" for a line feed); exposed for tests.
 std::string qp_encode(std::string_view bytes);

@@ -1,0 +1,97 @@
+// Cards written by other programs: python3-vobject (tests/data/make_cards.py)
+// and hand-typed phone-style 2.1 and 4.0 cards.
+#include <gtest/gtest.h>
+
+#include "contactcard/contactcard.h"
+#include "tools/files.h"
+
+using namespace contactcard;
+using tools::Value;
+
+namespace {
+
+LoadResult load_fixture(const std::string& name) {
+  return loads(Value(tools::read_file(std::string(GLY_TEST_DIR) + "/tests/data/" + name)));
+}
+
+struct Want {
+  const char* key;
+  const char* value;
+};
+
+void expect_fields(const LoadResult& res, std::initializer_list<Want> want) {
+  ASSERT_TRUE(res.record);
+  EXPECT_EQ(res.level, std::nullopt);
+  for (const auto& w : want) EXPECT_EQ(res.record->at(w.key), Value(w.value)) << w.key;
+}
+
+}  // namespace
+
+// vobject writes TYPE values in lower case and as lists, ORG with an empty unit,
+// and here two cards: the first is read, with a warning that names the count.
+TEST(ForeignCards, Vobject30) {
+  LoadResult res = load_fixture("vobject30.vcf");
+  expect_fields(res, {{"firstName", "Marie"},
+                      {"lastName", "Dupont"},
+                      {"prefix", "Mme"},
+                      {"organisation", "Caf\u00e9 de la Gare"},
+                      {"mobile", "+33123456789"},
+                      {"telWork", "+33198765432"},
+                      {"fax", "+33111111111"},
+                      {"telHome", ""},
+                      {"eMail", "marie@example.fr"},
+                      {"street", "1 rue de la Paix"},
+                      {"city", "Paris"},
+                      {"postalCode", "75002"},
+                      {"country", "France"},
+                      {"note", "ligne un|nligne deux"}});
+  EXPECT_EQ(res.warning, "The vCard text holds 2 cards; only the first one is read.");
+}
+
+TEST(ForeignCards, PhoneStyle21) {
+  LoadResult res = load_fixture("phone21.vcf");
+  expect_fields(res, {{"firstName", "Lena"},
+                      {"lastName", "Br\u00fcckner"},
+                      {"mobile", "+491712345678"},
+                      {"telWork", "0301234"},
+                      {"fax", "+49301235"},  // TEL;work;fax
+                      {"telHome", "+49309876"},
+                      {"organisation", "Caf\u00e9 de la Gare"},
+                      {"eMail", "lena@example.de"}});
+  EXPECT_EQ(res.warning, std::nullopt);
+}
+
+// 4.0: FN without N, tel: URIs with an extension and "." separators.
+TEST(ForeignCards, Version40) {
+  LoadResult res = load_fixture("card40.vcf");
+  expect_fields(res, {{"firstName", "Jean-Luc Marie"},
+                      {"lastName", "Picard"},
+                      {"organisation", "Example Inc."},
+                      {"telWork", "+14185550100102"},
+                      {"mobile", "+14185550111"},
+                      {"fax", "+14185550199"},
+                      {"eMail", "jl@example.com"}});
+  EXPECT_EQ(error_in_phone(res.record->at("telWork").as_text()), 0);
+}
+
+TEST(ForeignCards, NameFromFnOnlyWithoutN) {
+  auto card = [](const std::string& body) {
+    return *loads(Value("BEGIN:VCARD\r\nVERSION:4.0\r\n" + body + "END:VCARD\r\n")).record;
+  };
+  Record one = card("FN:Cher\r\n");
+  EXPECT_EQ(one.at("firstName"), Value(""));
+  EXPECT_EQ(one.at("lastName"), Value("Cher"));
+  // With N present, FN is ignored.
+  Record both = card("FN:Ignored Name\r\nN:Fam;Giv;;;\r\n");
+  EXPECT_EQ(both.at("firstName"), Value("Giv"));
+  EXPECT_EQ(both.at("lastName"), Value("Fam"));
+}
+
+// The property reader compares TYPE values exactly: a card built with a
+// lower-case value (not through the reader) does not pass "WORK".
+TEST(ForeignCards, TypeValuesComparedAsDelivered) {
+  vcard::Card c;
+  c.add("TEL").set_type("work").set_value("+1");
+  EXPECT_EQ(read_property(c, "TEL", {.required_types = {"WORK"}}), std::nullopt);
+  EXPECT_EQ(read_property(c, "TEL", {.required_types = {"work"}}), "+1");
+}
