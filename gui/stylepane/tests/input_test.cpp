@@ -1,0 +1,77 @@
+// Real keys from xdotool while the overlay search runs: they must not reach
+// the entries, whose text the search's size would otherwise lose.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "fixture.h"
+#include "testkit/command.h"
+#include "testkit/logo.h"
+
+extern char** environ;
+
+namespace {
+
+// Runs xdotool with the words and waits for it: the keys are in the X
+// server's queue when it returns.
+int xdotool(std::vector<std::string> words) {
+  words.insert(words.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+TEST_F(StyleTest, KeysTypedWhileMaximizingReachNoEntry) {
+  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  tk::root()->title("Glyphora");
+  tk::root()->geometry("640x720+0+0");
+  stylepane::StylePane& p = make_pane();
+  content->entry->grid({{"row", 10}, {"column", 10}, {"sticky", "w"}});
+  content->entry->set("data");
+  p.thumbOl->set_im(testkit::logo(160));
+  auto& qri = appconf::qri();
+
+  // The fitted size without keys.
+  qri.set_attr("overlaySizeX", 40);
+  p.update_gui();
+  p.maximize();
+  const long long reference = qri.attr("overlaySizeX").as_int();
+  ASSERT_GT(reference, 40);
+
+  qri.set_attr("overlaySizeX", 40);
+  p.update_gui();
+  tk::update();
+  p.spinSizeX->spinbox->focus_force();
+  tk::update();
+  int typed = 0;
+  view->onQuick = [&] {
+    // At the first trial the user types into the size box and, after a
+    // click, into the data entry.
+    if (typed++) return;
+    xdotool({"type", "--delay", "5", "98"});
+    content->entry->focus_force();
+    xdotool({"type", "--delay", "5", "[exit 3] {"});
+  };
+  p.maximize();
+  view->onQuick = nullptr;
+  ASSERT_GT(typed, 0);
+  for (int i = 0; i < 20; ++i) tk::update();  // nothing is left over
+  EXPECT_EQ(qri.attr("overlaySizeX").as_int(), reference);
+  EXPECT_EQ(p.spinSizeX->spinbox->get(), std::to_string(reference));
+  EXPECT_EQ(content->entry->get(), "data");
+  EXPECT_EQ(p.spinSizeX->get(), reference);
+
+  // The same keys outside a search do arrive (the check is not vacuous).
+  content->entry->focus_force();
+  tk::update();
+  xdotool({"type", "--delay", "5", "!"});
+  EXPECT_TRUE(wait_for([&] { return content->entry->get() == "data!"; }));
+
+  if (const char* shot = std::getenv("GLY_SCREENSHOT")) testkit::run("import -window root '" + std::string(shot) + "'");
+}
