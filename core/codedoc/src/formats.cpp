@@ -1,6 +1,7 @@
 #include "codedoc/formats.h"
 
 #include <memory>
+#include <string_view>
 
 #include "appconf/appconf.h"
 #include "tools/errors.h"
@@ -8,8 +9,11 @@
 namespace codedoc {
 
 FormatSet::FormatSet(const std::string& escapeSymbol) : symEscape(escapeSymbol) {
-  if (symEscape.size() != 1 || static_cast<unsigned char>(symEscape[0]) >= 0x80)
-    throw tools::ValueError("The escape symbol must be a single ASCII character, not \"" + escapeSymbol + "\".");
+  // A format letter as escape symbol would make "E0", "EA"... ambiguous.
+  if (symEscape.size() != 1 || static_cast<unsigned char>(symEscape[0]) >= 0x80 ||
+      std::string_view("0AbT").find(symEscape[0]) != std::string_view::npos)
+    throw tools::ValueError("The escape symbol must be a single ASCII character other than the format letters 0, A, b "
+                            "and T, not \"" + escapeSymbol + "\".");
   formatNumeric = make({{3, 10}, {2, 7}, {1, 4}}, "0", "123");
   formatNumeric.letters = "0123456789";
   formatAlphanumeric = make({{2, 11}, {1, 6}}, "A", "123ABC");
@@ -107,22 +111,15 @@ void SymbolString::dummyfy() {
   replace(formats->chrWildSingle, "1");
 }
 
+// The text a reader sees follows the blocks the code is made of, so both obey
+// one rule (an empty block dropped at a format switch is no cut): the
+// payloads up to the first "T" block, wildcard markers left out.
 std::string clean_data_text(const FormatSet& f, const std::string& text) {
-  const char E = f.esc();
-  const char T = f.formatTerminated.sym[0];
   std::string out;
-  bool pending = false;
-  for (char c : text) {
-    if (pending) {
-      pending = false;
-      if (c == E) out += E;
-      else if (c == T) return out;
-      // a format switch, a wildcard or an unknown pair leaves nothing a reader sees
-    } else if (c == E) {
-      pending = true;
-    } else {
-      out += c;
-    }
+  for (const std::string& b : SymbolString::parse_blocks(f, text)) {
+    if (b.compare(0, 2, f.formatTerminated.seq) == 0) break;
+    for (size_t i = 2; i < b.size(); ++i)
+      if (b[i] != f.chrWildMulti[0] && b[i] != f.chrWildSingle[0]) out += b[i];
   }
   return out;
 }

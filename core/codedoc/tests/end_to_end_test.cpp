@@ -43,6 +43,7 @@ const char* const kContents[] = {
     "visible|Thidden bytes",  // behind the terminator
     "mixed|A0042|0123|bend",
     "unknown|qpair",  // an unknown escape pair is in neither the code nor the compared text
+    "a|T|bc",         // an empty terminated block is dropped, so "c" is read too
 };
 
 TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
@@ -66,7 +67,7 @@ TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
         ++checked;
       }
     }
-  EXPECT_EQ(checked, 14 * 4 * 3);
+  EXPECT_EQ(checked, static_cast<int>(std::size(kContents)) * 4 * 3);
 }
 
 TEST_F(EndToEnd, ScanCheckFailsWhenTheProjectTextDiffers) {

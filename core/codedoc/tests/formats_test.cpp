@@ -57,6 +57,10 @@ const Case kCases[] = {
     {"N:Doe||T;X", {"|bN:Doe|T;X"}, "N:Doe|T;X"},
     {"a|||Tb", {"|ba|", "|Tb"}, "a|"},
     {"x|*|T123", {"|bxM", "|T123"}, "x"},
+    // An empty "T" block is dropped at the next switch, so it cuts nothing.
+    {"a|T|bc", {"|ba", "|bc"}, "ac"},
+    {"a|T", {"|ba", "|T"}, "a"},
+    {"a|T|T|0123", {"|ba", "|0123"}, "a123"},
 };
 
 class DataTextLanguage : public ::testing::TestWithParam<char> {};
@@ -96,6 +100,11 @@ TEST(Formats, EscapeSymbolMustBeOneAsciiCharacter) {
   EXPECT_THROW(FormatSet("||"), tools::ValueError);
   EXPECT_THROW(FormatSet("\xC2\xA7"), tools::ValueError);  // "§"
   EXPECT_NO_THROW(FormatSet("~"));
+  // A format letter would make the language ambiguous: "A" + "AAx" could be an
+  // escaped escape or a switch to the alphanumeric format.
+  for (const char* letter : {"0", "A", "b", "T"}) EXPECT_THROW(FormatSet{letter}, tools::ValueError) << letter;
+  EXPECT_NO_THROW(FormatSet("a"));
+  EXPECT_NO_THROW(FormatSet("B"));
 }
 
 TEST(SymbolStrings, CopyDummyfyReplaceChrInAndJoin) {

@@ -25,7 +25,8 @@ struct Format {
 // The four formats and the escape and wildcard settings they share.
 class FormatSet {
  public:
-  // The escape symbol must be a single ASCII byte (ValueError otherwise).
+  // The escape symbol must be a single ASCII byte and no format letter
+  // (ValueError otherwise).
   explicit FormatSet(const std::string& escapeSymbol);
   FormatSet(const FormatSet&) = delete;
   FormatSet& operator=(const FormatSet&) = delete;
