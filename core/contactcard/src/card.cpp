@@ -188,15 +188,19 @@ std::string dumps(const Record& D) {
   add_property(card, r, "organisation", "ORG");
   add_property(card, r, "website", "URL");
   add_property(card, r, "note", "NOTE");
-  for (const char* suffix : {"", "2"}) {
-    std::string k[7], joined;
+  // Addresses are told apart by their position: an empty first address is
+  // still written when a second one follows, or the second would read back
+  // as the first.
+  std::string k[2][7], joined[2];
+  for (int a = 0; a < 2; ++a)
     for (int i = 0; i < 7; ++i) {
-      k[i] = t((std::string(kAddressKeys[i]) + suffix).c_str());
-      joined += k[i];
+      k[a][i] = t((std::string(kAddressKeys[i]) + (a ? "2" : "")).c_str());
+      joined[a] += k[a][i];
     }
+  for (int a = 0; a < 2; ++a)
     // set_address takes box, extended, street, city, region, code, country.
-    if (!joined.empty()) card.add("ADR").set_address(k[0], k[1], k[2], k[4], k[5], k[3], k[6]);
-  }
+    if (!joined[a].empty() || (a == 0 && !joined[1].empty()))
+      card.add("ADR").set_address(k[a][0], k[a][1], k[a][2], k[a][4], k[a][5], k[a][3], k[a][6]);
   return tools::make_unicode(tools::Value(card.serialize()));
 }
 

@@ -73,11 +73,13 @@ TEST(CardText, WhatIsWritten) {
   EXPECT_EQ(dumps({{"street", Value("Main St")}, {"city2", Value("Town")}, {"country", Value("X")}}),
             "BEGIN:VCARD\r\nVERSION:2.1\r\nADR:;;Main St;;;;X\r\nADR:;;;Town;;;\r\nEND:VCARD\r\n");
 
-  // Address 2 alone is written as the first ADR and so reads back as address 1.
+  // Address 2 alone follows an empty first ADR, so it reads back as address 2.
+  EXPECT_EQ(dumps({{"street2", Value("S2")}, {"postalCode2", Value("123")}}),
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nADR:;;;;;;\r\nADR:;;S2;;;123;\r\nEND:VCARD\r\n");
   Record r = loaded(dumps({{"street2", Value("S2")}, {"postalCode2", Value("123")}}));
-  EXPECT_EQ(text(r, "street"), "S2");
-  EXPECT_EQ(text(r, "postalCode"), "123");
-  EXPECT_EQ(text(r, "street2"), "");
+  EXPECT_EQ(text(r, "street"), "");
+  EXPECT_EQ(text(r, "street2"), "S2");
+  EXPECT_EQ(text(r, "postalCode2"), "123");
 }
 
 TEST(CardText, TelephoneRules) {
@@ -180,4 +182,25 @@ TEST(CardText, ErrorLevels) {
   EXPECT_EQ(text(*b.record, "lastName"), "Müller");
   EXPECT_EQ(text(*b.record, "firstName"), "€");
   EXPECT_THROW(loads(Value(Bytes("BEGIN:VCARD\nN:\x81\nEND:VCARD\n"))), tools::UnicodeDecodeError);
+}
+
+// The record's second address must stay second when the first is empty. The
+// fixture came from the card fuzzer, whose first input byte is no card text.
+TEST(CardText, EmptyFirstAddressKeepsThePositions) {
+  const std::string card = fixture("hostile/empty-first-address").substr(1);
+  Record first = loaded(card);
+  ASSERT_EQ(text(first, "street"), "");
+  std::string second;
+  for (const char* k : {"postBox2", "extendedAddress2", "street2", "postalCode2", "city2", "province2", "country2"})
+    second += text(first, k);
+  ASSERT_NE(second, "");
+  std::string written = dumps(first);
+  Record again = loaded(written);
+  EXPECT_EQ(compare_records(first, again), Value(0)) << written;
+
+  Record r = loaded("BEGIN:VCARD\nVERSION:2.1\nEND:VCARD\n");
+  r["city2"] = "Lyon";
+  again = loaded(dumps(r));
+  EXPECT_EQ(text(again, "city"), "");
+  EXPECT_EQ(text(again, "city2"), "Lyon");
 }
