@@ -31,15 +31,17 @@ bool starts_general(const std::string& s, size_t i) {
 
 const Cell& Sheet::cell(int row, int col) const {
   if (row < 0 || col < 0 || row >= nrows_ || col >= ncols_) return empty_cell();
-  auto it = cells_.find(static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col));
-  return it == cells_.end() ? empty_cell() : it->second;
+  auto it = cells_->find(static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col));
+  return it == cells_->end() ? empty_cell() : it->second;
 }
 
 void Sheet::set(int row, int col, Cell c) {
   if (row < 0 || col < 0 || row >= kMaxRows || col >= kMaxCols)
     throw WorkbookError("Cell position out of range: row " + std::to_string(row) + ", column " + std::to_string(col));
   if (c.type == CellType::Empty) return;
-  cells_[static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col)] = std::move(c);
+  if (!cells_) cells_ = std::make_shared<std::unordered_map<uint64_t, Cell>>();
+  else if (cells_.use_count() > 1) cells_ = std::make_shared<std::unordered_map<uint64_t, Cell>>(*cells_);
+  (*cells_)[static_cast<uint64_t>(row) << 20 | static_cast<uint64_t>(col)] = std::move(c);
   nrows_ = std::max(nrows_, row + 1);
   ncols_ = std::max(ncols_, col + 1);
 }
@@ -85,6 +87,23 @@ bool is_date_format(const std::string& code) {
 }
 
 namespace detail {
+
+Budget::Budget(std::string path) : path_(std::move(path)) {}
+
+void Budget::take_bytes(size_t n, const std::string& what) {
+  if (n > kMaxStreamBytes - bytes_)
+    throw WorkbookError("The workbook is too large: its parts unpack to more than " +
+                        std::to_string(kMaxStreamBytes >> 20) + " MB (at part " + what + "): " + path_);
+  bytes_ += n;
+}
+
+void Budget::take_cell(const Cell& c) {
+  if (cells_ == kMaxWorkbookCells || c.text.size() > kMaxWorkbookTextBytes - textBytes_)
+    throw WorkbookError("The workbook is too large: it holds more than " + std::to_string(kMaxWorkbookCells) +
+                        " cells or " + std::to_string(kMaxWorkbookTextBytes >> 20) + " MB of text: " + path_);
+  ++cells_;
+  textBytes_ += c.text.size();
+}
 
 std::string read_workbook_file(const std::string& path) {
   struct stat st {};

@@ -36,10 +36,11 @@ std::string take_error(GError* err, const std::string& fallback) {
   return m;
 }
 
-std::string read_all(GsfInput* in, const std::string& what) {
+std::string read_all(GsfInput* in, const std::string& what, Budget& budget) {
   gsf_off_t size = gsf_input_size(in);
   if (size < 0 || static_cast<unsigned long long>(size) > kMaxStreamBytes)
     throw WorkbookError("The workbook part " + what + " is too large (" + std::to_string(size) + " bytes).");
+  budget.take_bytes(static_cast<size_t>(size), what);
   std::string out(static_cast<size_t>(size), '\0');
   size_t done = 0;
   while (done < out.size()) {

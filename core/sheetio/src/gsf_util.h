@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "internal.h"
+
 namespace sheetio::detail {
 
 struct GUnref {
@@ -39,8 +41,8 @@ class LogCapture {
 // The message of a GError (freed here), or `fallback` when there is none.
 std::string take_error(GError* err, const std::string& fallback);
 
-// Reads the whole input, refusing sizes above kMaxStreamBytes.
-std::string read_all(GsfInput* in, const std::string& what);
+// Reads the whole input, charging its size to the workbook's budget first.
+std::string read_all(GsfInput* in, const std::string& what, Budget& budget);
 
 // A memory input over bytes that outlive it.
 GPtr<GsfInput> memory_input(const std::string& bytes);

@@ -7,6 +7,30 @@
 
 namespace sheetio::detail {
 
+// What one workbook may cost in all, summed over its parts: the bytes they
+// unpack to and the cells kept. Each charge beyond a limit fails with a
+// WorkbookError naming the file.
+class Budget {
+ public:
+  explicit Budget(std::string path);
+  void take_bytes(size_t n, const std::string& what);
+  void take_cell(const Cell& c);
+
+ private:
+  std::string path_;
+  size_t bytes_ = 0, cells_ = 0, textBytes_ = 0;
+};
+
+// A sheet being filled: every cell is charged to the workbook's budget.
+struct SheetFill {
+  Sheet& sheet;
+  Budget& budget;
+  void set(int row, int col, Cell c) {
+    if (c.type != CellType::Empty) budget.take_cell(c);
+    sheet.set(row, col, std::move(c));  // checks the position, also of an empty cell
+  }
+};
+
 std::string read_workbook_file(const std::string& path);
 bool is_compound_file(const std::string& bytes);
 bool is_zip(const std::string& bytes);

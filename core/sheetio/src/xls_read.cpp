@@ -44,6 +44,16 @@ enum : uint16_t {
 
 WorkbookError damaged(const std::string& what) { return WorkbookError("Damaged workbook: " + what); }
 
+// Every read of a record is bounds-checked: a short record is damage, never
+// a std::out_of_range that escapes as no workbook error.
+uint8_t u8(std::string_view d, size_t at) {
+  if (at >= d.size()) throw damaged("record too short");
+  return static_cast<uint8_t>(d[at]);
+}
+std::string_view tail(std::string_view d, size_t at) {
+  if (at > d.size()) throw damaged("record too short");
+  return d.substr(at);
+}
 uint16_t u16(std::string_view d, size_t at) {
   if (at + 2 > d.size()) throw damaged("record too short");
   return static_cast<uint16_t>(static_cast<uint8_t>(d[at]) | static_cast<uint8_t>(d[at + 1]) << 8);
@@ -222,7 +232,7 @@ struct Globals {
     return is_builtin_date_format(f);
   }
   std::string byte_string(std::string_view d, size_t at, size_t lenBytes) const {
-    size_t n = lenBytes == 1 ? static_cast<uint8_t>(d.at(at)) : u16(d, at);
+    size_t n = lenBytes == 1 ? u8(d, at) : u16(d, at);
     if (at + lenBytes + n > d.size()) throw damaged("text runs past its record");
     return from_codepage(d.substr(at + lenBytes, n), codepage);
   }
@@ -254,10 +264,10 @@ Globals read_globals(std::string_view stream) {
       case kCodePage: g.codepage = u16(r.data, 0); break;
       case kBoundSheet: {
         uint32_t off = u32(r.data, 0);
-        uint8_t type = static_cast<uint8_t>(r.data.at(5));
+        uint8_t type = u8(r.data, 5);
         std::string name;
         if (g.biff8) {
-          ContinuedReader cr({r.data.substr(6)});
+          ContinuedReader cr({tail(r.data, 6)});
           name = cr.unicode_string(true);
         } else {
           name = g.byte_string(r.data, 6, 1);
@@ -281,7 +291,7 @@ Globals read_globals(std::string_view stream) {
       case kFormat: {
         int index = u16(r.data, 0);
         if (g.biff8) {
-          ContinuedReader cr({r.data.substr(2)});
+          ContinuedReader cr({tail(r.data, 2)});
           g.formats[index] = cr.unicode_string();
         } else {
           g.formats[index] = g.byte_string(r.data, 2, 1);
@@ -309,11 +319,12 @@ Cell text_cell(std::string s) {
   return c;
 }
 
-void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet);
+void read_cell_record(Records& recs, Record& r, const Globals& g, SheetFill& sheet);
 
-Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::SheetRef& ref) {
+Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::SheetRef& ref, Budget& budget) {
   Sheet sheet;
   sheet.name = ref.name;
+  SheetFill fill{sheet, budget};
   if (ref.offset >= stream.size()) throw damaged("sheet \"" + ref.name + "\" lies outside the stream");
   Records recs(stream, ref.offset);
   Record r;
@@ -332,7 +343,7 @@ Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::Sheet
     if (depth > 0) continue;
     const std::string_view d = r.data;
     try {
-      read_cell_record(recs, r, g, sheet);
+      read_cell_record(recs, r, g, fill);
     } catch (const WorkbookError& e) {
       // Cell records begin with the row and column of their (first) cell.
       std::string where = d.size() >= 4 ? " in cell " + cell_name(u16(d, 0), u16(d, 2)) + " of" : " in";
@@ -343,7 +354,7 @@ Sheet read_sheet(std::string_view stream, const Globals& g, const Globals::Sheet
 }
 
 // One record of a sheet's cell data; formulas take their STRING record with them.
-void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet) {
+void read_cell_record(Records& recs, Record& r, const Globals& g, SheetFill& sheet) {
   const std::string_view d = r.data;
   {
     switch (r.type) {
@@ -365,7 +376,7 @@ void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet) 
       case kRString: {
         std::string s;
         if (g.biff8) {
-          ContinuedReader cr({d.substr(6)});
+          ContinuedReader cr({tail(d, 6)});
           s = cr.unicode_string();
         } else {
           s = g.byte_string(d, 6, 2);
@@ -375,8 +386,8 @@ void read_cell_record(Records& recs, Record& r, const Globals& g, Sheet& sheet) 
       }
       case kBoolErr: {
         Cell c;
-        uint8_t v = static_cast<uint8_t>(d.at(6));
-        if (d.at(7)) {
+        uint8_t v = u8(d, 6);
+        if (u8(d, 7)) {
           c.type = CellType::Error;
           c.text = error_text(v);
         } else {
@@ -464,6 +475,7 @@ std::string latin1_to_utf8(const char* p, size_t n) {
 Workbook parse_xls(const std::string& bytes, const std::string& path) {
   ensure_gsf();
   std::string data;
+  Budget budget(path);
   {
     LogCapture log;
     GPtr<GsfInput> in = memory_input(bytes);
@@ -474,12 +486,23 @@ Workbook parse_xls(const std::string& bytes, const std::string& path) {
     if (!stream) stream.reset(gsf_infile_child_by_name(ole.get(), "Book"));
     if (!stream)
       throw unsupported_format("compound file without a workbook stream (another office document?)" + log.detail(), path);
-    data = read_all(stream.get(), "Workbook");
+    data = read_all(stream.get(), "Workbook", budget);
   }
   try {
     Globals g = read_globals(data);
     Workbook wb;
-    for (const auto& ref : g.sheets) wb.sheets.push_back(read_sheet(data, g, ref));
+    // Each sheet's records are read once, however many entries name them.
+    std::map<uint32_t, size_t> read;  // stream offset → index in wb.sheets
+    for (const auto& ref : g.sheets) {
+      if (auto it = read.find(ref.offset); it != read.end()) {
+        Sheet again = wb.sheets[it->second];
+        again.name = ref.name;
+        wb.sheets.push_back(std::move(again));
+        continue;
+      }
+      read[ref.offset] = wb.sheets.size();
+      wb.sheets.push_back(read_sheet(data, g, ref, budget));
+    }
     return wb;
   } catch (const WorkbookError& e) {
     if (!e.message().starts_with("Damaged workbook")) throw;

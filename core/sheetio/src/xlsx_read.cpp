@@ -2,8 +2,12 @@
 // styles and sheet parts through libxml2.
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -60,7 +64,7 @@ void collect_text(const xmlNode* n, std::string& out) {
 
 class Package {
  public:
-  Package(const std::string& bytes, const std::string& path) : path_(path) {
+  Package(const std::string& bytes, const std::string& path) : path_(path), budget_(path) {
     ensure_gsf();
     in_ = memory_input(bytes);
     GError* err = nullptr;
@@ -90,7 +94,7 @@ class Package {
       return std::nullopt;
     }
     try {
-      return read_all(in.get(), name);
+      return read_all(in.get(), name, budget_);
     } catch (const WorkbookError& e) {
       throw WorkbookError(e.message() + log.detail());
     }
@@ -102,6 +106,9 @@ class Package {
       if (required) throw WorkbookError("Damaged workbook: part " + name + " missing in " + path_);
       return nullptr;
     }
+    if (bytes->size() > kMaxTreePartBytes)
+      throw WorkbookError("The workbook part " + name + " is too large (" + std::to_string(bytes->size()) +
+                          " bytes) in " + path_);
     // No network, no entity expansion, no DTD loading.
     xmlDoc* d = xmlReadMemory(bytes->data(), static_cast<int>(bytes->size()), name.c_str(), nullptr,
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -109,10 +116,54 @@ class Package {
     return XmlDoc(d);
   }
 
+  // Walks a part's XML as a stream and hands each element `name` at `depth`
+  // (below a top element `within`, when given) to fn as a tree of its own,
+  // valid until fn returns: a part of any size costs the memory of one such
+  // element, not a tree of the whole part. False when there is no such part.
+  template <class F>
+  bool stream(const std::string& partName, const char* within, const char* name, int depth, F&& fn) {
+    auto bytes = part(partName);
+    if (!bytes) return false;
+    auto no_xml = [&] { return WorkbookError("Damaged workbook: part " + partName + " is no XML in " + path_); };
+    if (bytes->size() > INT_MAX) throw no_xml();
+    std::unique_ptr<xmlTextReader, void (*)(xmlTextReaderPtr)> rd(
+        xmlReaderForMemory(bytes->data(), static_cast<int>(bytes->size()), partName.c_str(), nullptr,
+                           XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
+        xmlFreeTextReader);
+    if (!rd) throw no_xml();
+    bool inside = within == nullptr;
+    int ret = xmlTextReaderRead(rd.get());
+    while (ret == 1) {
+      if (xmlTextReaderNodeType(rd.get()) == XML_READER_TYPE_ELEMENT) {
+        const int d = xmlTextReaderDepth(rd.get());
+        const char* n = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(rd.get()));
+        if (d == 1 && within) inside = n && std::strcmp(n, within) == 0;
+        if (d == depth && inside && n && std::strcmp(n, name) == 0) {
+          const xmlNode* node = xmlTextReaderExpand(rd.get());
+          if (!node) throw no_xml();
+          fn(node);
+          ret = xmlTextReaderNext(rd.get());
+          continue;
+        }
+      }
+      ret = xmlTextReaderRead(rd.get());
+    }
+    if (ret < 0) throw no_xml();
+    return true;
+  }
+
  private:
+  // Parts read as a whole tree (workbook, relationships, styles) are small
+  // in any real file; sheets and shared texts are streamed.
+  static constexpr size_t kMaxTreePartBytes = 32u << 20;
+
   std::string path_;
+  Budget budget_;
   GPtr<GsfInput> in_;
   GPtr<GsfInfile> zip_;
+
+ public:
+  Budget& budget() { return budget_; }
 };
 
 // A relationship target relative to the folder of the part that names it.
@@ -175,6 +226,13 @@ bool parse_index(const std::string& s, size_t& i) {
   return res.ec == std::errc() && res.ptr == s.data() + s.size() && !s.empty();
 }
 
+// atoi without its undefined overflow: the number clamped to the int range
+// (0 for no number).
+int to_int(const std::string& s) {
+  long long v = std::strtoll(s.c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long long>(v, INT_MIN + 1LL, INT_MAX));
+}
+
 bool parse_number(const std::string& s, double& v) {
   const char* b = s.data();
   const char* e = b + s.size();
@@ -230,22 +288,26 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
     if (rel.first.ends_with("/sharedStrings")) sstPart = rel.second;
     if (rel.first.ends_with("/styles")) stylesPart = rel.second;
   }
-  if (XmlDoc d = pkg.xml(sstPart, false))
-    for (const xmlNode* si = xmlDocGetRootElement(d.get())->children; si; si = si->next)
-      if (is(si, "si")) {
-        std::string s;
-        collect_text(si, s);
-        sst.push_back(std::move(s));
-      }
+  size_t sstBytes = 0;
+  pkg.stream(sstPart, nullptr, "si", 1, [&](const xmlNode* si) {
+    std::string s;
+    collect_text(si, s);
+    // Shared texts are kept whole, so they count as cell text.
+    if (s.size() > kMaxWorkbookTextBytes - sstBytes)
+      throw WorkbookError("The workbook is too large: its shared texts exceed " +
+                          std::to_string(kMaxWorkbookTextBytes >> 20) + " MB: " + path);
+    sstBytes += s.size();
+    sst.push_back(std::move(s));
+  });
   if (XmlDoc d = pkg.xml(stylesPart, false)) {
     const xmlNode* root = xmlDocGetRootElement(d.get());
     for (const xmlNode* f = child(child(root, "numFmts"), "numFmt"); f; f = f->next)
       if (is(f, "numFmt")) {
         auto id = attr(f, "numFmtId");
-        if (id) formats[std::atoi(id->c_str())] = attr(f, "formatCode").value_or("");
+        if (id) formats[to_int(*id)] = attr(f, "formatCode").value_or("");
       }
     for (const xmlNode* x = child(child(root, "cellXfs"), "xf"); x; x = x->next)
-      if (is(x, "xf")) xfFormat.push_back(std::atoi(attr(x, "numFmtId").value_or("0").c_str()));
+      if (is(x, "xf")) xfFormat.push_back(to_int(attr(x, "numFmtId").value_or("0")));
   }
   auto is_date_style = [&](int s) {
     if (s < 0 || static_cast<size_t>(s) >= xfFormat.size()) return false;
@@ -254,6 +316,7 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
   };
 
   Workbook wb;
+  std::map<std::string, size_t> readParts;  // sheet part → index in wb.sheets
   XmlDoc book = pkg.xml(workbookPart, true);
   const xmlNode* sheets = child(xmlDocGetRootElement(book.get()), "sheets");
   for (const xmlNode* sh = sheets ? sheets->children : nullptr; sh; sh = sh->next) {
@@ -265,13 +328,19 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
     if (!it->second.first.ends_with("/worksheet")) continue;  // chart sheets and the like
     Sheet sheet;
     sheet.name = attr(sh, "name").value_or("");
-    XmlDoc d = pkg.xml(it->second.second, true);
-    const xmlNode* data = child(xmlDocGetRootElement(d.get()), "sheetData");
+    // A part named by several entries is read once; the entries share its cells.
+    const std::string& partName = it->second.second;
+    if (auto done = readParts.find(partName); done != readParts.end()) {
+      Sheet again = wb.sheets[done->second];
+      again.name = sheet.name;
+      wb.sheets.push_back(std::move(again));
+      continue;
+    }
+    SheetFill fill{sheet, pkg.budget()};
     int rowIndex = -1;
-    for (const xmlNode* row = data ? data->children : nullptr; row; row = row->next) {
-      if (!is(row, "row")) continue;
+    bool found = pkg.stream(partName, "sheetData", "row", 2, [&](const xmlNode* row) {
       auto rAttr = attr(row, "r");
-      rowIndex = rAttr ? std::atoi(rAttr->c_str()) - 1 : rowIndex + 1;
+      rowIndex = rAttr ? to_int(*rAttr) - 1 : std::min(rowIndex, INT_MAX - 1) + 1;
       int colIndex = -1;
       for (const xmlNode* c = row->children; c; c = c->next) {
         if (!is(c, "c")) continue;
@@ -312,12 +381,14 @@ Workbook parse_xlsx(const std::string& bytes, const std::string& path) {
             cell.text = val;
           } else {
             if (!parse_number(val, cell.number)) throw damaged("bad number \"" + val + "\"");
-            cell.type = is_date_style(std::atoi(attr(c, "s").value_or("0").c_str())) ? CellType::Date : CellType::Number;
+            cell.type = is_date_style(to_int(attr(c, "s").value_or("0"))) ? CellType::Date : CellType::Number;
           }
         }
-        sheet.set(r, col, std::move(cell));
+        fill.set(r, col, std::move(cell));
       }
-    }
+    });
+    if (!found) throw WorkbookError("Damaged workbook: part " + partName + " missing in " + path);
+    readParts[partName] = wb.sheets.size();
     wb.sheets.push_back(std::move(sheet));
   }
   return wb;

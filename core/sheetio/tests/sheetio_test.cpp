@@ -334,3 +334,59 @@ TEST_F(TempDir, Biff5TextsInTheirCodePageAndNumberRecords) {
     EXPECT_EQ(err.message(), "The workbook is encrypted.");
   }
 }
+
+namespace {
+std::string hostile(const char* n) { return data("hostile/") + n; }
+std::string workbook_error(const std::string& path) {
+  try {
+    read_workbook(path);
+  } catch (const WorkbookError& e) {
+    return e.message();
+  }
+  return "no error";
+}
+}  // namespace
+
+// Records shorter than their fixed part fail as damage of the workbook, never
+// with std::out_of_range.
+TEST(HostileWorkbooks, ShortRecordsAreDamage) {
+  for (const char* f : {"boolerr-short.xls", "boundsheet-short.xls"}) {
+    std::string m = workbook_error(hostile(f));
+    EXPECT_TRUE(m.starts_with("Damaged workbook: record too short")) << f << ": " << m;
+    EXPECT_NE(m.find(f), std::string::npos) << m;
+  }
+}
+
+// A sheet part that unpacks to millions of cells fails on the workbook's
+// budget, however many sheet entries name the part.
+TEST(HostileWorkbooks, ExpansionBeyondTheBudgetFails) {
+  for (const char* f : {"bomb-100mb.xlsx", "bomb-100mb-x8sheets.xlsx"}) {
+    std::string m = workbook_error(hostile(f));
+    EXPECT_TRUE(m.starts_with("The workbook is too large")) << f << ": " << m;
+  }
+}
+
+// Entries that name one sheet share its cells: the sheet is read once.
+TEST(HostileWorkbooks, ManyEntriesForOneSheetReadItOnce) {
+  Workbook wb = read_workbook(hostile("boundsheets-5000x2000.xls"));
+  ASSERT_EQ(wb.sheets.size(), 5000u);
+  const Sheet& first = wb.sheets.front();
+  const Sheet& last = wb.sheets.back();
+  EXPECT_GT(first.nrows() * first.ncols(), 0);
+  EXPECT_EQ(last.nrows(), first.nrows());
+  EXPECT_EQ(last.ncols(), first.ncols());
+  for (int r = 0; r < first.nrows(); r += 97)
+    for (int c = 0; c < first.ncols(); ++c) EXPECT_EQ(last.cell(r, c), first.cell(r, c));
+}
+
+TEST(Sheets, CopiesChangeApart) {
+  Sheet a;
+  a.set(0, 0, text("a"));
+  Sheet b = a;
+  b.set(0, 0, text("b"));
+  b.set(3, 1, num(2));
+  EXPECT_EQ(a.cell(0, 0), text("a"));
+  EXPECT_EQ(a.nrows(), 1);
+  EXPECT_EQ(b.cell(0, 0), text("b"));
+  EXPECT_EQ(b.cell(3, 1), num(2));
+}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cwctype>
 #include <iostream>
+#include <set>
 
 #include <locale.h>
 
@@ -86,6 +87,7 @@ tools::Value SheetReader::cell_text(int row, int col) const {
 
 Headers SheetReader::read_headers() const {
   Headers h;
+  std::set<std::string> seen;  // the lower-cased names so far: one look-up per header
   for (int col = 0; col < sheet.ncols(); ++col) {
     tools::Value v = cell_text(0, col);
     if (!v.is(tools::Kind::Text)) throw SheetreadError("Header must be text: " + v.str());
@@ -93,7 +95,7 @@ Headers SheetReader::read_headers() const {
     if (name.empty()) continue;
     name = lower_first(name);
     if (!is_ascii(name)) throw HeaderEncodingError("Header must be ASCII: " + name);
-    if (lower_keys(h).count(lower(name))) throw DuplicateHeaderError("Header found two times: " + name);
+    if (!seen.insert(lower(name)).second) throw DuplicateHeaderError("Header found two times: " + name);
     h[name] = col;
   }
   return h;

@@ -144,3 +144,11 @@ TEST(SheetReader, WorkbooksOfOtherWriters) {
   EXPECT_EQ(SheetReader(data("openpyxl.xlsx")).get(0, "joined"), Value(""));
   EXPECT_EQ(SheetReader(data("xlsxwriter.xlsx")).get(0, "joined"), Value("first-x"));
 }
+
+// 16,384 headers: each is checked against the ones before it in one look-up,
+// not by rebuilding the lower-cased map (that took 48 s).
+TEST(SheetReader, ManyHeadersReadInLinearTime) {
+  SheetReader r(data("hostile/many-headers-timeout.xlsx"));
+  EXPECT_EQ(r.headers.size(), 16384u);
+  EXPECT_EQ(r.data_rows(), 0);
+}

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,7 +48,9 @@ class Sheet {
   void set(int row, int col, Cell c);
 
  private:
-  std::unordered_map<uint64_t, Cell> cells_;
+  // Copies share the cells until one of them is changed: a workbook that
+  // lists one sheet part many times holds its cells once.
+  std::shared_ptr<std::unordered_map<uint64_t, Cell>> cells_;
   int nrows_ = 0;
   int ncols_ = 0;
 };
@@ -56,8 +59,13 @@ struct Workbook {
   std::vector<Sheet> sheets;  // worksheets in workbook order
 };
 
-// Largest workbook stream or sheet part read into memory.
+// Largest workbook file, and the most bytes that the parts of one workbook
+// may unpack to in all.
 constexpr size_t kMaxStreamBytes = 256u << 20;
+// The most cells, and bytes of cell text, that one workbook may hold in all
+// (every sheet counted, each sheet part once).
+constexpr size_t kMaxWorkbookCells = size_t(1) << 21;
+constexpr size_t kMaxWorkbookTextBytes = 256u << 20;
 
 // Opens a workbook by its contents (compound file → .xls, zip → .xlsx).
 // tools::IOError (errno, file name) when the file can't be read; WorkbookError
