@@ -1,0 +1,212 @@
+// The content pages of the content editor: the page base that the panel
+// drives, the scheme page base and one page per content type. All page frames
+// of a panel lie in one grid cell; the panel raises the page it shows.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "recordsheet/content.h"
+#include "recordsheet/fields.h"
+#include "tk/media.h"
+#include "tk/widget.h"
+#include "widgetkit/widgetkit.h"
+
+namespace recordsheet {
+
+// Raises or lowers a window among its siblings.
+void raise_window(const tk::Widget& w);
+void lower_window(const tk::Widget& w);
+
+// The contract between the panel and any page. Composing, loading and
+// clearing are optional: a page without them throws tools::AttributeError,
+// which the panel takes as "nothing to hand over".
+class ContentTypePage {
+ public:
+  ContentTypePage();
+  virtual ~ContentTypePage() = default;
+  ContentTypePage(const ContentTypePage&) = delete;
+  ContentTypePage& operator=(const ContentTypePage&) = delete;
+
+  std::string displayString;
+  std::shared_ptr<widgetkit::Frame> frame;
+  std::function<void()> lift;
+  // The change hook; the panel puts its update operation here. Bindings look
+  // it up at each event, so a replacement after the fields were built counts.
+  std::function<void()> update_func = [] {};
+
+  virtual void define_type() {}
+  virtual bool checks(const std::string& s);
+  // The page's frame in row 0 of master, then its fields; the last row and
+  // column the fields used get the weight 10.
+  virtual void init_gui(const std::shared_ptr<tk::Widget>& master);
+  virtual void build_fields() {}
+  virtual void mark_errors() {}
+  virtual void scroll(const tk::Event& event);
+
+  // Returns false when the text could not be read into the page (the page
+  // then keeps what it showed before).
+  virtual bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt);
+  virtual std::string dumps();
+  virtual void clear();
+};
+
+// A page whose content text is a scheme followed by the main field's text.
+class UriTypePage : public ContentTypePage {
+ public:
+  UriTypePage();
+
+  std::string uri = "generic:xcvyxvckdsfkjeiw";
+  std::optional<std::string> example;
+  std::string loadedUri;
+  std::vector<std::shared_ptr<DataField>> fields;
+  std::string prefix;
+  std::shared_ptr<DataField> field;
+  std::shared_ptr<widgetkit::Entry> prefixEntry, suffixEntry;
+
+  bool checks(const std::string& s) override;
+  void mark_errors() override;
+  bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt) override;
+  std::string dumps() override;
+  void clear() override;
+
+  UriSplit split_uri(const std::string& s, const std::optional<std::string>& uri = std::nullopt) const;
+  virtual std::string get();
+  virtual void set(const std::string& text);
+  std::string get_field_text();
+  void set_field_text(const std::string& text);
+  std::string current_uri() const;
+  // Registers the field and binds its edits to on_field_event.
+  void add_field(const std::shared_ptr<DataField>& f);
+  void on_field_event();
+  void build_affix_entries();
+};
+
+// --- text, link and telephone --------------------------------------------------------------
+
+class PlainTextPage : public UriTypePage {
+ public:
+  PlainTextPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  bool checks(const std::string&) override { return false; }
+  std::string dumps() override;
+  bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt) override;
+
+  std::shared_ptr<TextBoxField> textBox;
+};
+
+class HttpUrlPage : public UriTypePage {
+ public:
+  HttpUrlPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  void loaded_uri_to_http();
+
+  std::shared_ptr<WebsiteField> urlField;
+};
+
+class HttpsUrlPage : public UriTypePage {
+ public:
+  HttpsUrlPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  void loaded_uri_to_https();
+
+  std::shared_ptr<WebsiteField> urlField;
+};
+
+class TelPage : public UriTypePage {
+ public:
+  TelPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  std::string get() override;
+  void set(const std::string& text) override;
+
+  std::shared_ptr<PhoneField> phoneField;
+};
+
+// --- geo, SMS and e-mail -----------------------------------------------------------------------
+
+class GeoPage : public UriTypePage {
+ public:
+  GeoPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  // The two formatted coordinates, or "" when either is no number.
+  std::string get() override;
+  std::string dumps() override;
+  bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt) override;
+  void clear() override;
+
+  std::shared_ptr<CoordinateField> latitudeField, longitudeField;
+  // What followed the two numbers in the loaded text (";u=30", "?z=3").
+  std::string remainder;
+};
+
+class SmsPage : public UriTypePage {
+ public:
+  SmsPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  std::string dumps() override;
+  bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt) override;
+
+  std::shared_ptr<PhoneField> phoneField;
+  std::shared_ptr<TextBoxField> bodyField;
+};
+
+class MailtoPage : public UriTypePage {
+ public:
+  MailtoPage() { define_type(); }
+  void define_type() override;
+  void build_fields() override;
+  std::string dumps() override;
+  bool loads(const std::string& s, const std::optional<std::string>& uri = std::nullopt) override;
+  void clear() override;
+
+  std::shared_ptr<EmailField> emailField;
+  std::shared_ptr<DataField> subjectField;
+  std::shared_ptr<TextBoxField> bodyField;
+  // Query pairs other than subject and body (cc, bcc ...), as written.
+  std::vector<std::string> otherParams;
+};
+
+// --- vCard ---------------------------------------------------------------------------------------
+
+class VCardPage : public UriTypePage {
+ public:
+  VCardPage() { define_type(); }
+  void define_type() override;
+  bool checks(const std::string& s) override;
+  void init_gui(const std::shared_ptr<tk::Widget>& master) override;
+  void scroll(const tk::Event& event) override;
+  void build_fields() override;
+  std::string dumps() override;
+  // False when the text could not be decoded (the status-2 message was shown).
+  bool loads(const std::string& data, const std::optional<std::string>& uri = std::nullopt) override;
+  void open_vcard_file();
+  void import_vcard_file(const std::string& filename);
+
+  std::optional<std::string> path;
+  std::shared_ptr<widgetkit::VerticalScrolledFrame> scrollFrame;
+  std::shared_ptr<DataField> namePrefix, firstName, lastName, title, org, website, eMail, telWork, telHome,
+      mobile, fax, street, extended, code, city, province, country, postBox, street2, extended2, code2, city2,
+      province2, country2, postBox2, note;
+
+  // The open-file dialog (replaceable for tests).
+  std::function<std::string(const tk::FileDialogOptions&)> askopenfilename = [](const tk::FileDialogOptions& o) {
+    return tk::get_open_file(o);
+  };
+
+ private:
+  template <class F>
+  std::shared_ptr<F> field_row(const std::string& caption, const std::string& key);
+  void heading(const std::string& text);
+};
+
+}  // namespace recordsheet

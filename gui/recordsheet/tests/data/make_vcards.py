@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Writes the vCard files the content editor's tests import, made by other
+programs than ours: a vCard 3.0 card serialised by python3-vobject, and an
+Android-style vCard 2.1 card whose values the standard library's
+quoted-printable encoder writes.
+
+Usage: make_vcards.py OUTPUT_FOLDER
+"""
+import os
+import quopri
+import sys
+
+import vobject
+
+
+def vobject_card(path):
+    card = vobject.vCard()
+    card.add('n').value = vobject.vcard.Name(family='Lee', given='Ann', prefix='Dr.')
+    card.add('fn').value = 'Dr. Ann Lee'
+    card.add('title').value = 'Engineer'
+    card.add('org').value = ['Glyph & Co']
+    card.add('email').value = 'ann.lee@example.org'
+    work = card.add('tel')
+    work.value = '+49 30 1234567'
+    work.type_param = 'WORK'
+    cell = card.add('tel')
+    cell.value = '0049 170 7654321'
+    cell.type_param = 'CELL'
+    card.add('url').value = 'https://www.example.org/ann'
+    adr = card.add('adr')
+    adr.value = vobject.vcard.Address(street='Hauptstraße 5', city='Berlin', code='10115',
+                                      country='Germany')
+    card.add('note').value = 'first line\nsecond line'
+    with open(path, 'w', encoding='utf-8', newline='') as f:
+        f.write(card.serialize())
+
+
+def qp(text):
+    # Android writes a line end inside a value as "=0D=0A" and soft line
+    # breaks as "=" CR LF; the encoder keeps hard line ends and ends soft ones
+    # with LF.
+    s = quopri.encodestring(text.encode('utf-8')).decode('ascii')
+    s = s.replace('=\n', '\0').replace('\n', '=0D=0A')
+    return s.replace('\0', '=\r\n')
+
+
+def android_card(path):
+    lines = [
+        'BEGIN:VCARD',
+        'VERSION:2.1',
+        'N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:' + qp('Müller;Jürgen;;;'),
+        'FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:' + qp('Jürgen Müller'),
+        'TEL;CELL:+49 171 555 0199',
+        'TEL;HOME:030 555 0123',
+        'EMAIL;HOME:juergen@example.org',
+        'ADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:' + qp(';;Gartenweg 3;Köln;;50667;Deutschland'),
+        'NOTE;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:' + qp('Grüße\naus Köln'),
+        'END:VCARD',
+        '',
+    ]
+    with open(path, 'wb') as f:
+        f.write('\r\n'.join(lines).encode('ascii'))
+
+
+def main():
+    out = sys.argv[1]
+    os.makedirs(out, exist_ok=True)
+    vobject_card(os.path.join(out, 'vobject30.vcf'))
+    android_card(os.path.join(out, 'android21.vcf'))
+
+
+if __name__ == '__main__':
+    main()

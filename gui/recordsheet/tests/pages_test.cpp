@@ -1,0 +1,462 @@
+// The field widgets and the content pages in real Tk widgets.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "appconf/appconf.h"
+#include "recordsheet/pages.h"
+#include "rs_fixture.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
+#include "tools/text.h"
+
+namespace rs = recordsheet;
+namespace wk = widgetkit;
+
+namespace {
+
+std::pair<int, int> cell(const tk::Widget& w) {
+  auto info = w.grid_info();
+  return {std::stoi(info.at("row")), std::stoi(info.at("column"))};
+}
+
+// --- fields -----------------------------------------------------------------------------------
+
+class Fields : public RsTest {};
+
+TEST_F(Fields, DefaultCaptionsAndRows) {
+  auto f = area();
+  rs::DataField data(std::nullopt, f);
+  rs::TextBoxField box(std::nullopt, f);
+  rs::EmailField mail(std::nullopt, f);
+  rs::PhoneField phone(std::nullopt, f);
+  rs::WebsiteField web(std::nullopt, f);
+  rs::CoordinateField coord(std::nullopt, f);
+  rs::DataField empty("", f);
+  EXPECT_EQ(data.label->cget("text"), "Text");
+  EXPECT_EQ(box.label->cget("text"), "Body");
+  EXPECT_EQ(mail.label->cget("text"), "eMail address");
+  EXPECT_EQ(phone.label->cget("text"), "Text");
+  EXPECT_EQ(web.label->cget("text"), "Text");
+  EXPECT_EQ(coord.label->cget("text"), "Text");
+  EXPECT_EQ(empty.label->cget("text"), "");
+  EXPECT_EQ(mail.vCode, "email");
+  EXPECT_EQ(web.vCode, "website");
+  EXPECT_FALSE(data.vCode);
+  EXPECT_EQ(rs::EmailField("eMail", f, "eMail").vCode, "eMail");
+  EXPECT_EQ(rs::EmailField("eMail", f, "").vCode, "email");  // an empty code keeps the kind's
+
+  // Caption and input share a row; the next field is ten rows further.
+  EXPECT_EQ(cell(*data.label).second, 0);
+  EXPECT_EQ(cell(*data.entry), std::make_pair(cell(*data.label).first, 1));
+  EXPECT_EQ(cell(*box.label).first, cell(*data.label).first + 10);
+  EXPECT_EQ(cell(*box.text).first, cell(*box.label).first);
+  EXPECT_EQ(data.entry->grid_info().at("columnspan"), "100");
+  EXPECT_FALSE(box.entry);
+}
+
+TEST_F(Fields, FieldsWithoutMasterGoIntoPFrame) {
+  auto f = area();
+  wk::set_pFrame(f);
+  rs::DataField d;
+  EXPECT_EQ(d.label->master_path(), f->path());
+  EXPECT_EQ(d.entry->master_path(), f->path());
+}
+
+TEST_F(Fields, MarkErrorColoursTheCaption) {
+  auto f = area();
+  rs::EmailField mail(std::nullopt, f);
+  const std::string normal = mail.label->cget("foreground");
+  mail.set("ann@example.org");
+  mail.mark_error(true);
+  EXPECT_EQ(mail.label->cget("foreground"), "red");
+  mail.mark_error();
+  EXPECT_EQ(mail.label->cget("foreground"), normal);
+  mail.set("a@@b");
+  mail.mark_error();
+  EXPECT_EQ(mail.label->cget("foreground"), "red");
+  mail.set("");  // an empty text is never in error
+  mail.mark_error();
+  EXPECT_EQ(mail.label->cget("foreground"), normal);
+}
+
+TEST_F(Fields, ReadingsOfTheKinds) {
+  auto f = area();
+  rs::TextBoxField box(std::nullopt, f);
+  box.set("a|nb");
+  EXPECT_EQ(box.text->tk::Text::get("1.0", "end"), "a\nb\n");
+  EXPECT_EQ(box.get(), "a|nb|n");
+  box.set("abc|");
+  EXPECT_EQ(box.get(), "abc|n");
+  box.set("");
+  EXPECT_EQ(box.get(), "|n");
+
+  rs::PhoneField phone(std::nullopt, f);
+  phone.set("0049 (0)30-123/45");
+  EXPECT_EQ(phone.entry->get(), "+493012345");
+  phone.entry->set("030 12 34");  // typed by hand: the entry keeps it, get normalises
+  EXPECT_EQ(phone.entry->get(), "030 12 34");
+  EXPECT_EQ(phone.get(), "0301234");
+  phone.entry->set("- / ()");
+  EXPECT_FALSE(phone.validate());  // nothing left: empty, no error
+
+  rs::CoordinateField coord(std::nullopt, f);
+  coord.set("48,137");
+  EXPECT_EQ(coord.get(), "48.137");
+  EXPECT_FALSE(coord.validate());
+  coord.set("1,000,5");
+  EXPECT_TRUE(coord.validate());
+
+  rs::WebsiteField web(std::nullopt, f);
+  web.set("HTTPS://WWW.EXAMPLE.ORG");
+  EXPECT_FALSE(web.validate());
+  EXPECT_EQ(web.get(), "HTTPS://WWW.EXAMPLE.ORG");  // shows what the user typed
+}
+
+TEST_F(Fields, SpacerTakesARowBelowAllRowsInUse) {
+  auto f = area();
+  rs::DataField a("a", f);
+  rs::SpacerLine spacer(f);
+  rs::DataField b("b", f);
+  auto slaves = tk::callv({"grid", "slaves", f->path(), "-column", 0}).strings();
+  ASSERT_EQ(slaves.size(), 3u);  // b, the spacer, a (newest first)
+  auto info = tk::callv({"grid", "info", slaves[1]}).strings();
+  ASSERT_GE(info.size(), 6u);
+  ASSERT_EQ(info[4], "-row");
+  const int spacer_row = std::stoi(info[5]);
+  EXPECT_GT(spacer_row, cell(*a.label).first);
+  EXPECT_EQ(cell(*b.label).first, cell(*a.label).first + 10);
+}
+
+// --- pages ----------------------------------------------------------------------------------------
+
+class Pages : public RsTest {
+ protected:
+  template <class P>
+  std::shared_ptr<P> page() {
+    auto p = std::make_shared<P>();
+    p->init_gui(area());
+    return p;
+  }
+};
+
+TEST_F(Pages, TypeNamesAndSchemes) {
+  struct Case {
+    std::shared_ptr<rs::UriTypePage> page;
+    std::string display, uri;
+  } cases[] = {{std::make_shared<rs::PlainTextPage>(), "Text (plain)", ""},
+               {std::make_shared<rs::HttpUrlPage>(), "URL (http link)", "http://"},
+               {std::make_shared<rs::HttpsUrlPage>(), "URL secure (https link)", "https://"},
+               {std::make_shared<rs::TelPage>(), "Telephone number (direct dial)", "tel:"},
+               {std::make_shared<rs::GeoPage>(), "Geo coordinates", "geo:"},
+               {std::make_shared<rs::SmsPage>(), "SMS (phone text message)", "smsto:"},
+               {std::make_shared<rs::MailtoPage>(), "eMail", "mailto:"},
+               {std::make_shared<rs::VCardPage>(), "vCard (contact data)", "generic:xcvyxvckdsfkjeiw"}};
+  for (auto& c : cases) {
+    EXPECT_EQ(c.page->displayString, c.display);
+    EXPECT_EQ(c.page->uri, c.uri);
+  }
+  EXPECT_EQ(rs::ContentTypePage().displayString, "minimal:dev");
+  EXPECT_EQ(rs::SmsPage().example, "+15555550123");
+  rs::ContentTypePage base;
+  EXPECT_FALSE(base.checks(""));
+  EXPECT_THROW(base.dumps(), tools::AttributeError);
+  auto f = area();
+  base.init_gui(f);  // no fields: no weights, no failure
+  EXPECT_EQ(base.frame->grid_rowconfigure(0, "weight"), "0");
+}
+
+// Loading a content text and composing it at once.
+TEST_F(Pages, LoadThenCompose) {
+  auto plain = page<rs::PlainTextPage>();
+  auto http = page<rs::HttpUrlPage>();
+  auto tel = page<rs::TelPage>();
+  auto geo = page<rs::GeoPage>();
+  auto sms = page<rs::SmsPage>();
+  auto mail = page<rs::MailtoPage>();
+  struct Case {
+    rs::UriTypePage* page;
+    std::string loaded, composed;
+  } cases[] = {
+      {plain.get(), "http://x", "http://x"},
+      {plain.get(), "a|nb", "a|nb"},
+      {http.get(), "Http://x", "Http://x"},
+      {tel.get(), "TEL:+12 345", "TEL:+12345"},
+      {tel.get(), " tel:123", " tel:123"},
+      {tel.get(), "abc", "abctel:"},
+      {geo.get(), "GEO:1,2", "GEO:1.000000,2.000000"},
+      {geo.get(), "geo:12", "geo:"},
+      {geo.get(), "geo:1,2?z=3", "geo:1.000000,2.000000?z=3"},
+      {geo.get(), "geo:1,2;u=30", "geo:1.000000,2.000000;u=30"},
+      {sms.get(), "SMSTO:+12345:Hi", "SMSTO:+12345:Hi"},
+      {sms.get(), "smsto:+12345", "smsto:+12345"},
+      {sms.get(), "smsto:+12345:a|nb", "smsto:+12345:a|nb"},
+      {mail.get(), "mailto:x?subject=Hi%20%26%20bye", "mailto:x?subject=Hi%20%26%20bye"},
+      {mail.get(), "mailto:x?subject=s&body=b", "mailto:x?subject=s&body=b"},
+      {mail.get(), "mailto:a@b.c?cc=d@e.f&bcc=g@h.i", "mailto:a@b.c?cc=d@e.f&bcc=g@h.i"},
+      {mail.get(), "mailto:?subject=s", "mailto:?subject=s"},
+  };
+  for (auto& c : cases) {
+    c.page->loads(c.loaded);
+    EXPECT_EQ(c.page->dumps(), c.composed) << c.loaded;
+  }
+  EXPECT_EQ(plain->textBox->get(), "a|nb|n");
+}
+
+TEST_F(Pages, FieldsAfterLoading) {
+  auto sms = page<rs::SmsPage>();
+  sms->loads("smsto:+12345:at 10:30");
+  EXPECT_EQ(sms->phoneField->get(), "+12345");
+  EXPECT_EQ(sms->bodyField->get(), "at 10:30|n");
+
+  auto mail = page<rs::MailtoPage>();
+  mail->loads("mailto:x?Subject=s");
+  EXPECT_EQ(mail->subjectField->get(), "");
+  mail->loads("mailto:J%C3%BCrgen@x.de?subject=Gr%C3%BC%C3%9Fe&body=l1|nl2");
+  EXPECT_EQ(mail->emailField->get(), "Jürgen@x.de");
+  EXPECT_EQ(mail->subjectField->get(), "Grüße");
+  EXPECT_EQ(mail->bodyField->text->tk::Text::get("1.0", "end"), "l1\nl2\n");
+
+  auto geo = page<rs::GeoPage>();
+  geo->latitudeField->set("10,5");
+  geo->longitudeField->set("-20.25");
+  EXPECT_EQ(geo->dumps(), "geo:10.500000,-20.250000");
+  geo->latitudeField->set("abc");
+  EXPECT_EQ(geo->dumps(), "geo:");
+  geo->loads("geo:1,2;u=30");
+  geo->latitudeField->set("");  // while the number is missing the rest waits
+  EXPECT_EQ(geo->dumps(), "geo:");
+  geo->latitudeField->set("3");
+  EXPECT_EQ(geo->dumps(), "geo:3.000000,2.000000;u=30");
+  geo->clear();
+  geo->latitudeField->set("1");
+  geo->longitudeField->set("1");
+  EXPECT_EQ(geo->dumps(), "geo:1.000000,1.000000");
+}
+
+TEST_F(Pages, LinkPages) {
+  auto http = page<rs::HttpUrlPage>();
+  for (auto [typed, composed] : {std::pair<std::string, std::string>{"x", "http://x"},
+                                 {"HTTP://x", "HTTP://x"},
+                                 {"https://x", "http://https://x"}}) {
+    http->set_field_text(typed);
+    EXPECT_EQ(http->dumps(), composed);
+  }
+  http->loads("Http://x");
+  http->set_field_text("");
+  EXPECT_EQ(http->dumps(), "Http://");
+  EXPECT_EQ(http->current_uri(), "Http://");
+  http->loads("no scheme here");
+  EXPECT_EQ(http->current_uri(), "http://");
+  EXPECT_EQ(http->prefix, "no scheme here");
+
+  auto https = page<rs::HttpsUrlPage>();
+  https->loads("HTTP://a.b", "http://");
+  https->loaded_uri_to_https();
+  EXPECT_EQ(https->dumps(), "HTTPS://a.b");
+  http->loads("https://a.b", "https://");
+  http->loaded_uri_to_http();
+  EXPECT_EQ(http->dumps(), "http://a.b");
+
+  auto tel = page<rs::TelPage>();
+  tel->loads("xtel:1");
+  tel->clear();
+  EXPECT_EQ(tel->dumps(), "xtel:");
+}
+
+TEST_F(Pages, ChecksLooksAtTheCleanedTextsStart) {
+  auto tel = page<rs::TelPage>();
+  EXPECT_TRUE(tel->checks("TEL:123"));
+  EXPECT_FALSE(tel->checks("call tel:123"));
+  auto plain = page<rs::PlainTextPage>();
+  for (std::string s : {"", "abc", "http://x"}) EXPECT_FALSE(plain->checks(s));
+  auto vc = page<rs::VCardPage>();
+  EXPECT_TRUE(vc->checks("Begin:vCard|n"));
+  EXPECT_FALSE(vc->checks(" BEGIN:VCARD"));
+}
+
+// The bindings made while the fields were built reach the hook installed later.
+TEST_F(Pages, FieldEditsReachTheHookInstalledAfterwards) {
+  auto tel = page<rs::TelPage>();
+  int calls = 0;
+  tel->update_func = [&] { ++calls; };
+  key(*tel->phoneField->entry, "<KeyRelease-a>");
+  tk::update();
+  EXPECT_EQ(calls, 1);
+  tel->phoneField->entry->event_generate("<<menu_modified>>");
+  tk::update();
+  EXPECT_EQ(calls, 2);
+  auto sms = page<rs::SmsPage>();
+  int smsCalls = 0;
+  sms->update_func = [&] { ++smsCalls; };
+  key(*sms->bodyField->text, "<KeyRelease-b>");
+  tk::update();
+  EXPECT_EQ(smsCalls, 1);
+}
+
+// --- vCard page -------------------------------------------------------------------------------------
+
+class VCardPageTest : public RsTest {
+ protected:
+  void SetUp() override {
+    RsTest::SetUp();
+    dir = testkit::temp_folder();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    vc = std::make_shared<rs::VCardPage>();
+    vc->init_gui(area());
+    vc->update_func = [this] { ++hookCalls; };
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    RsTest::TearDown();
+  }
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+
+  std::filesystem::path dir;
+  std::shared_ptr<rs::VCardPage> vc;
+  int hookCalls = 0;
+};
+
+TEST_F(VCardPageTest, FormOrderAndCaptions) {
+  ASSERT_EQ(vc->fields.size(), 26u);
+  EXPECT_EQ(vc->fields.front()->vCode, "prefix");
+  EXPECT_EQ(vc->fields.back()->vCode, "note");
+  EXPECT_EQ(vc->eMail->label->cget("text"), "eMail");
+  EXPECT_EQ(vc->eMail->vCode, "eMail");
+  EXPECT_EQ(vc->telWork->label->cget("text"), "Work phone*");
+  EXPECT_TRUE(std::dynamic_pointer_cast<rs::PhoneField>(vc->fax));
+  EXPECT_TRUE(std::dynamic_pointer_cast<rs::WebsiteField>(vc->website));
+  EXPECT_EQ(vc->frame, vc->scrollFrame->interior);
+  EXPECT_EQ(vc->namePrefix->label->master_path(), vc->scrollFrame->interior->path());
+}
+
+TEST_F(VCardPageTest, ComposeAndLoad) {
+  const std::string empty = vc->dumps();
+  EXPECT_TRUE(empty.starts_with("BEGIN:VCARD|n")) << empty;
+  EXPECT_EQ(empty.find('\n'), std::string::npos);
+
+  vc->telWork->set("0049 30 123");
+  vc->org->set("A&B");
+  vc->city->set("Berlin");
+  vc->city2->set("Bonn");
+  std::string text = vc->dumps();
+  EXPECT_NE(text.find("TEL;WORK:+4930123"), std::string::npos) << text;
+
+  vc->clear();
+  vc->firstName->set("stale");
+  EXPECT_TRUE(vc->loads(tools::replace_all(text, "A&B", "A&amp;B")));
+  EXPECT_EQ(vc->org->get(), "A&B");
+  EXPECT_EQ(vc->telWork->get(), "+4930123");
+  EXPECT_EQ(vc->city2->get(), "Bonn");
+  EXPECT_EQ(vc->firstName->get(), "");  // cleared first
+  EXPECT_EQ(hookCalls, 1);
+  EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(VCardPageTest, UndecodableTextKeepsTheForm) {
+  vc->firstName->set("kept");
+  EXPECT_FALSE(vc->loads("BEGIN:VCARD|nthis is no card"));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0], rs::vcard_status_message(2));
+  EXPECT_EQ(vc->firstName->get(), "kept");
+  EXPECT_EQ(hookCalls, 0);
+}
+
+TEST_F(VCardPageTest, ScrollOneUnitWhateverTheDelta) {
+  for (int i = 0; i < 40; ++i) rs::DataField("pad", vc->frame);  // make the form taller than the view
+  tk::root()->geometry("400x200+0+0");
+  tk::update();
+  auto top = [&] { return std::stod(vc->scrollFrame->canvas->saved_yview().substr(0, 8)); };
+  if (!vc->scrollFrame->scrolling()) GTEST_SKIP() << "the form fits the window";
+  tk::Event down;
+  down.num = 5;
+  vc->scroll(down);
+  vc->scroll(down);
+  const double two = top();
+  EXPECT_GT(two, 0.0);
+  tk::Event up;
+  up.delta = 1;
+  vc->scroll(up);
+  tk::Event up120;
+  up120.delta = 120;
+  vc->scroll(up120);
+  EXPECT_DOUBLE_EQ(top(), 0.0);
+  tk::Event minus;
+  minus.delta = -120;
+  vc->scroll(minus);
+  tk::Event b4;
+  b4.num = 4;
+  vc->scroll(b4);
+  EXPECT_DOUBLE_EQ(top(), 0.0);
+}
+
+// Cards written by other programs: python3-vobject (vCard 3.0) and an
+// Android-style 2.1 card with quoted-printable values.
+TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
+  const std::string script = std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py";
+  int status = 0;
+  // Debian's own interpreter, which has python3-vobject.
+  testkit::command_output("/usr/bin/python3 '" + script + "' '" + dir.string() + "'", &status);
+  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+
+  vc->import_vcard_file(file("vobject30.vcf"));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->firstName->get(), "Ann");
+  EXPECT_EQ(vc->lastName->get(), "Lee");
+  EXPECT_EQ(vc->namePrefix->get(), "Dr.");
+  EXPECT_EQ(vc->org->get(), "Glyph & Co");
+  EXPECT_EQ(vc->eMail->get(), "ann.lee@example.org");
+  EXPECT_EQ(vc->telWork->get(), "+49301234567");
+  EXPECT_EQ(vc->mobile->get(), "+491707654321");
+  EXPECT_EQ(vc->street->get(), "Hauptstraße 5");
+  EXPECT_EQ(vc->city->get(), "Berlin");
+  EXPECT_EQ(vc->website->get(), "https://www.example.org/ann");
+
+  vc->import_vcard_file(file("android21.vcf"));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->firstName->get(), "Jürgen");
+  EXPECT_EQ(vc->lastName->get(), "Müller");
+  EXPECT_EQ(vc->mobile->get(), "+491715550199");
+  EXPECT_EQ(vc->telHome->get(), "0305550123");
+  EXPECT_EQ(vc->city->get(), "Köln");
+  EXPECT_EQ(vc->street->get(), "Gartenweg 3");
+  EXPECT_EQ(vc->org->get(), "");  // cleared: the second card has none
+  EXPECT_TRUE(vc->note->get().starts_with("Grüße")) << vc->note->get();
+  EXPECT_EQ(hookCalls, 2);
+}
+
+TEST_F(VCardPageTest, ImportOfANonCardAndTheDialogFolder) {
+  std::ofstream(file("notes.txt")) << "just text\n";
+  vc->firstName->set("kept");
+  appconf::prj().set_attr("path", std::string("/"));
+  std::vector<tk::FileDialogOptions> asked;
+  std::string answer = file("notes.txt");
+  vc->askopenfilename = [&](const tk::FileDialogOptions& o) {
+    asked.push_back(o);
+    return answer;
+  };
+  vc->open_vcard_file();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].initialdir, "/");
+  EXPECT_EQ(asked[0].title, "vCard file");
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0], "Error loading vCard file:\n " + file("notes.txt"));
+  EXPECT_EQ(vc->firstName->get(), "kept");
+  EXPECT_EQ(vc->path, dir.string());  // remembered all the same
+  EXPECT_EQ(tools::make_unicode(appconf::prj().attr("path")), dir.string());
+
+  answer = "";  // cancelled: nothing changes
+  vc->path = "/tmp";
+  vc->open_vcard_file();
+  EXPECT_EQ(asked.back().initialdir, "/tmp");
+  EXPECT_EQ(vc->path, "/tmp");
+  EXPECT_EQ(dialogs.size(), 1u);
+
+  answer = file("missing.vcf");  // unreadable: an IOError, folder not remembered
+  EXPECT_THROW(vc->open_vcard_file(), tools::IOError);
+  EXPECT_EQ(vc->path, "/tmp");
+}
+
+}  // namespace
