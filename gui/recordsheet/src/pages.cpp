@@ -12,9 +12,6 @@ namespace recordsheet {
 
 namespace wk = widgetkit;
 
-void raise_window(const tk::Widget& w) { tk::callv({"raise", w.path()}); }
-void lower_window(const tk::Widget& w) { tk::callv({"lower", w.path()}); }
-
 namespace {
 
 // The design document the pages clean texts with.
@@ -39,7 +36,7 @@ void ContentTypePage::init_gui(const std::shared_ptr<tk::Widget>& master) {
   frame = tk::make<wk::Frame>(master);
   wk::gri(frame, {{"row", 0}, {"sticky", "nesw"}});  // also makes it pFrame
   auto f = frame;
-  lift = [f] { raise_window(*f); };
+  lift = [f] { f->lift(); };
   build_fields();
   if (auto c = wk::grid_counters(frame)) {
     frame->grid_rowconfigure(c->row_number(), {{"weight", 10}});
@@ -288,7 +285,7 @@ void VCardPage::init_gui(const std::shared_ptr<tk::Widget>& master) {
   scrollFrame = tk::make<wk::VerticalScrolledFrame>(master);
   wk::gri(scrollFrame, {{"row", 0}, {"column", 10}, {"sticky", "nesw"}});
   auto sf = scrollFrame;
-  lift = [sf] { raise_window(*sf); };
+  lift = [sf] { sf->lift(); };
   frame = scrollFrame->interior;
   wk::set_pFrame(frame);
   build_fields();

@@ -17,10 +17,6 @@
 
 namespace recordsheet {
 
-// Raises or lowers a window among its siblings.
-void raise_window(const tk::Widget& w);
-void lower_window(const tk::Widget& w);
-
 // The contract between the panel and any page. Composing, loading and
 // clearing are optional: a page without them throws tools::AttributeError,
 // which the panel takes as "nothing to hand over".

@@ -1,0 +1,355 @@
+// The content editor panel against recording fakes of the other panes and
+// the real design document.
+#include <gtest/gtest.h>
+
+#include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "recordsheet/batch.h"
+#include "recordsheet/panel.h"
+#include "rs_fixture.h"
+#include "testkit/zbar.h"
+#include "widgetkit/fake_panes.h"
+
+namespace rs = recordsheet;
+namespace wk = widgetkit;
+
+namespace {
+
+class Panel : public RsTest {
+ protected:
+  void SetUp() override {
+    RsTest::SetUp();
+    appconf::new_project();
+    codedoc::q();  // the application's document, registered as qrI
+    cell = tk::make<wk::Frame>(tk::root());
+    cell->grid({{"row", 0}, {"column", 0}, {"sticky", "nesw"}});
+    other = tk::make<wk::Label>(cell, tk::Options{{"text", "the pane below"}});
+    other->grid({{"row", 20}, {"column", 10}});
+  }
+  void TearDown() override {
+    wk::unregister_pane(wk::roles::contentPane);
+    wk::unregister_pane(wk::roles::viewPane);
+    wk::unregister_pane(wk::roles::editArea);
+    wk::unregister_pane(wk::roles::recordSheet);
+    wk::unregister_pane(wk::roles::recordSheetBatch);
+    wk::state().guiMain.reset();
+    wk::state().set_status_working.reset();
+    wk::state().set_status_bar.reset();
+    wk::state().set_status_error.reset();
+    wk::state().set_status_ok.reset();
+    appconf::guiMain() = nullptr;
+    RsTest::TearDown();
+  }
+  // The host's side: main object, content pane and both views.
+  void host() {
+    wk::state().guiMain.set(&main);
+    appconf::guiMain() = &main;
+    wk::register_pane<wk::IContentPane>(wk::roles::contentPane, content);
+    wk::fakes::ContentPane::publish(content);
+    wk::register_pane<wk::IViewPane>(wk::roles::viewPane, view);
+    wk::register_pane<wk::IViewPane>(wk::roles::editArea, edit);
+  }
+  std::shared_ptr<rs::RecordsheetPanel> panel() {
+    auto p = rs::RecordsheetPanel::create(cell);
+    wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheet, p);
+    return p;
+  }
+  static std::string content_text() { return appconf::qri().attr("dataSymString").as_text(); }
+  static std::string document_text() {
+    auto& d = codedoc::q();
+    return d.data ? d.data->dataSymString : std::string();
+  }
+  // The stacking order of the cell's children, lowest first.
+  std::vector<std::string> stacking() const { return tk::callv({"winfo", "children", cell->path()}).strings(); }
+
+  std::shared_ptr<wk::Frame> cell;
+  std::shared_ptr<wk::Label> other;
+  wk::fakes::GuiMain main;
+  std::shared_ptr<wk::fakes::ContentPane> content = std::make_shared<wk::fakes::ContentPane>();
+  std::shared_ptr<wk::fakes::ViewPane> view = std::make_shared<wk::fakes::ViewPane>();
+  std::shared_ptr<wk::fakes::ViewPane> edit = std::make_shared<wk::fakes::ViewPane>();
+};
+
+TEST_F(Panel, Construction) {
+  auto p = panel();
+  EXPECT_FALSE(p->visible());
+  EXPECT_EQ(p->toggledFrame->labelTitle->get(), "Recordsheet");
+  std::vector<std::string> names;
+  for (auto& page : p->pages) names.push_back(page->displayString);
+  EXPECT_EQ(names, (std::vector<std::string>{"URL (http link)", "URL secure (https link)", "eMail",
+                                             "Telephone number (direct dial)", "SMS (phone text message)",
+                                             "vCard (contact data)", "Geo coordinates", "Text (plain)"}));
+  EXPECT_EQ(tk::callv({p->typeCombo->combo->path(), "cget", "-values"}).strings(), names);
+  EXPECT_EQ(p->typeCombo->get(), "URL (http link)");
+  EXPECT_EQ(p->currentPage, p->pages.front());
+  ASSERT_TRUE(p->importButton);
+  EXPECT_EQ(p->importButton->cget("text"), "Import...");
+  EXPECT_EQ(p->toggledFrame->grid_info().at("row"), "20");
+  // Hidden: the panel's frame lies beneath the other pane of the cell.
+  auto order = stacking();
+  EXPECT_LT(std::find(order.begin(), order.end(), p->toggledFrame->path()) - order.begin(),
+            std::find(order.begin(), order.end(), other->path()) - order.begin());
+}
+
+TEST_F(Panel, WithoutHostOnlyErrorsAreMarked) {
+  auto p = panel();
+  const std::string before = content_text();
+  p->httpPage->set_field_text("not a url");
+  p->update_data();
+  EXPECT_EQ(p->httpPage->urlField->label->cget("foreground"), "red");
+  EXPECT_EQ(content_text(), before);
+}
+
+TEST_F(Panel, ShowOpensThePageThatRecognisesTheText) {
+  host();
+  auto p = panel();
+  struct Case {
+    std::string text, page, committed;
+  } cases[] = {
+      {"Https://www.example.org/x", "URL secure (https link)", "Https://www.example.org/x"},
+      {"TEL:+49 30 123", "Telephone number (direct dial)", "TEL:+4930123"},
+      {"no scheme at all", "Text (plain)", "no scheme at all"},
+      {"line one\nline two", "Text (plain)", "line one\nline two"},
+      {"geo:1,2;u=30", "Geo coordinates", "geo:1.000000,2.000000;u=30"},
+      {"mailto:a@b.de?cc=c@d.de", "eMail", "mailto:a@b.de?cc=c@d.de"},
+      {"BEGIN:VCARD\nVERSION:2.1\nN:Lee;Ann\nEND:VCARD", "vCard (contact data)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    appconf::qri().set_attr("dataSymString", c.text);
+    p->show();
+    EXPECT_TRUE(p->visible());
+    EXPECT_EQ(p->typeCombo->get(), c.page);
+    EXPECT_EQ(p->currentPage->displayString, c.page);
+    if (!c.committed.empty()) {
+      EXPECT_EQ(content_text(), c.committed);
+    }
+    EXPECT_EQ(document_text(), content_text());
+    EXPECT_EQ(content->entry_state, "disabled");
+    p->hide();
+    EXPECT_FALSE(p->visible());
+    EXPECT_EQ(content->entry_state, "normal");
+  }
+  EXPECT_TRUE(content_text().starts_with("BEGIN:VCARD\n")) << content_text();
+  EXPECT_NE(content_text().find("N:Lee;Ann"), std::string::npos);
+  EXPECT_GT(main.resized, 0);
+  EXPECT_GT(view->displays, 0);
+  EXPECT_GT(edit->displays, 0);
+}
+
+TEST_F(Panel, LinkPagesShareTheAddress) {
+  host();
+  auto p = panel();
+  appconf::qri().set_attr("dataSymString", std::string("HTTPS://a.example.org"));
+  p->show();
+  EXPECT_EQ(p->currentPage, p->httpsPage);
+  EXPECT_EQ(p->httpPage->get_field_text(), "a.example.org");
+  p->switch_page(p->httpPage);
+  EXPECT_EQ(content_text(), "HTTP://a.example.org");
+  p->httpPage->set_field_text("b.example.org");
+  p->switch_page(p->telPage);  // leaving a link page hands its address over
+  EXPECT_EQ(content_text(), "tel:");  // an empty page composes its scheme alone
+  p->switch_page(p->httpsPage);
+  EXPECT_EQ(content_text(), "HTTPS://b.example.org");
+  EXPECT_EQ(p->importButton->winfo_ismapped(), false);
+  p->switch_page(p->vcardPage);
+  tk::update();
+  EXPECT_FALSE(p->importButton->grid_info().empty());
+  p->switch_page(p->geoPage);
+  EXPECT_TRUE(p->importButton->grid_info().empty());
+}
+
+// An undecodable vCard is reported, shown as plain text, and nothing is committed.
+TEST_F(Panel, UndecodableVCardIsNotOverwritten) {
+  host();
+  auto p = panel();
+  p->vcardPage->firstName->set("old form");
+  const std::string text = "BEGIN:VCARD\nthis is no card at all";
+  appconf::qri().set_attr("dataSymString", text);
+  codedoc::q().data_set(text);
+  const int grays = view->gray_outs;
+  p->show();
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0], rs::vcard_status_message(2));
+  EXPECT_EQ(p->currentPage, p->plainTextPage);
+  EXPECT_EQ(p->typeCombo->get(), "Text (plain)");
+  EXPECT_EQ(content_text(), text);
+  EXPECT_EQ(document_text(), text);
+  EXPECT_EQ(view->gray_outs, grays);
+  EXPECT_EQ(p->vcardPage->firstName->get(), "old form");
+  p->hide();  // the plain text page gives the same text back
+  EXPECT_EQ(content_text(), text);
+}
+
+TEST_F(Panel, CommitConvertsLineEndsAndBytes) {
+  host();
+  auto p = panel();
+  p->update_data(std::string("a|nb|Nc"));
+  EXPECT_EQ(content_text(), "a\nb\nc");
+  EXPECT_EQ(document_text(), "a\nb\nc");
+  p->update_data(std::string("caf\xE9"));  // not UTF-8: read as Windows-1252
+  EXPECT_EQ(content_text(), "café");
+  EXPECT_EQ(p->currentPage, p->httpPage);  // no page was loaded
+}
+
+TEST_F(Panel, FieldEditCommitsAtOnce) {
+  host();
+  auto p = panel();
+  p->switch_page(p->smsPage);
+  p->smsPage->phoneField->entry->set("+49 170 1");
+  key(*p->smsPage->phoneField->entry, "<KeyRelease-1>");
+  tk::update();
+  EXPECT_EQ(content_text(), "smsto:+491701");
+  EXPECT_GT(content->gui_calls, 0);
+}
+
+TEST_F(Panel, ToggleKeepsOnePanelShown) {
+  host();
+  auto p = panel();
+  auto batch = std::make_shared<wk::fakes::RecordPanel>();
+  wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheetBatch, batch);
+  batch->shown = true;
+  p->toggle();
+  EXPECT_TRUE(p->visible());
+  EXPECT_FALSE(batch->shown);
+  auto order = stacking();
+  EXPECT_EQ(order.back(), p->toggledFrame->path());  // raised above the other pane
+  p->toggle();
+  EXPECT_FALSE(p->visible());
+  EXPECT_EQ(stacking().front(), p->toggledFrame->path());
+}
+
+TEST_F(Panel, ClearAndReset) {
+  host();
+  auto p = panel();
+  appconf::qri().set_attr("dataSymString", std::string("tel:123"));
+  p->show();
+  p->vcardPage->path = "/somewhere";
+  const std::string committed = content_text();
+  p->clear();
+  EXPECT_EQ(p->telPage->get_field_text(), "");
+  EXPECT_EQ(p->currentPage, p->telPage);
+  EXPECT_EQ(content_text(), committed);
+  p->telPage->set_field_text("9");
+  p->reset();
+  EXPECT_FALSE(p->vcardPage->path);
+  EXPECT_EQ(p->telPage->get_field_text(), "9");
+}
+
+TEST_F(Panel, EnteringTakesTheWheel) {
+  auto p = panel();
+  p->on_enter(tk::Event{});
+  ASSERT_TRUE(wk::state().mouse_wheel.has());
+  EXPECT_FALSE(tk::binding(".", "<Button-4>").empty());
+  p->switch_page(p->vcardPage, false);
+  EXPECT_EQ(wk::state().mouse_wheel(tk::Event{}), tk::Result::Break);
+}
+
+// With the real document: the composed text is what the generated code holds.
+TEST_F(Panel, CommittedTextDecodesFromTheGeneratedCode) {
+  host();
+  auto p = panel();
+  appconf::qri().set_attr("dataSymString", std::string("geo:48.1,11.5"));
+  p->show();
+  p->geoPage->latitudeField->set("52,52");
+  p->geoPage->longitudeField->set("13.405");
+  p->update_data();
+  EXPECT_EQ(content_text(), "geo:52.520000,13.405000");
+  auto& d = codedoc::q();
+  d.make_q();
+  auto pic = d.get_image_view();
+  std::vector<uint8_t> grey(static_cast<size_t>(pic->width) * pic->height);
+  const int ch = pic->mode == imaging::Mode::RGBA ? 4 : 3;
+  for (size_t i = 0; i < grey.size(); ++i) {
+    const uint8_t* px = pic->data.data() + i * ch;
+    grey[i] = static_cast<uint8_t>((299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000);
+  }
+  auto symbols = testkit::zbar_qr_symbols(grey, pic->width, pic->height);
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0], "geo:52.520000,13.405000");
+}
+
+// --- the batch variant ------------------------------------------------------------------
+
+TEST_F(Panel, BatchVariantShowsTheSeriesPages) {
+  host();
+  auto sheet = panel();
+  auto batch = rs::RecordsheetPanel::create<rs::BatchmanagerPanel>(cell);
+  wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheetBatch, batch);
+  EXPECT_EQ(batch->toggledFrame->labelTitle->get(), "Batchmanager");
+  EXPECT_FALSE(batch->importButton);
+  ASSERT_EQ(batch->pages.size(), 2u);
+  EXPECT_EQ(batch->pages[0]->displayString, "Batch: Multiple QR Codes");
+  EXPECT_EQ(batch->pages[1]->displayString, "Batch: Multiple vCard QR Codes");
+  EXPECT_EQ(tk::callv({batch->typeCombo->combo->path(), "cget", "-values"}).strings().size(), 2u);
+  EXPECT_EQ(batch->currentPage, batch->pages[0]);
+  // The series layout lies in the page's own frame, in the panel's page area.
+  ASSERT_TRUE(batch->batchDataPage->labelDataFile);
+  EXPECT_EQ(batch->batchDataPage->ContentTypePage::frame->master_path(), batch->pageFrame->path());
+  EXPECT_TRUE(batch->batchDataPage->labelDataFile->path().starts_with(
+      batch->batchDataPage->ContentTypePage::frame->path() + "."));
+
+  struct Case {
+    std::string text;
+    std::shared_ptr<rs::ContentTypePage> page;
+  } cases[] = {{"BEGIN:VCARD\nVERSION:2.1\nEND:VCARD", batch->batchVCardPage},
+               {" BEGIN:VCARD", batch->batchDataPage},
+               {"", batch->batchDataPage},
+               {"tel:1", batch->batchDataPage}};
+  for (const auto& c : cases) {
+    appconf::qri().set_attr("dataSymString", c.text);
+    sheet->show();  // the batch variant takes over from the content editor
+    batch->toggle();
+    EXPECT_FALSE(sheet->visible());
+    EXPECT_TRUE(batch->visible());
+    EXPECT_EQ(batch->currentPage, c.page) << c.text;
+    EXPECT_EQ(content_text(), c.text);  // no page composes: the content stays
+    batch->switch_page(batch->pages[0]);
+    batch->switch_page(batch->pages[1]);
+    EXPECT_EQ(content_text(), c.text);
+    batch->toggle();
+    EXPECT_FALSE(batch->visible());
+  }
+}
+
+// What the series pages tell the main window, recorded.
+struct SeriesWindow : seriespanel::MainWindow {
+  int ok = 0, unblocks = 0;
+  void update_appconf() override {}
+  void update_gui() override {}
+  void set_status_working(bool) override {}
+  void set_status_ok() override { ++ok; }
+  void warn_mask_pattern(bool) override {}
+  void generate_event(bool) override {}
+  void update_data(const std::string&) override {}
+  void manage_from_background(seriespanel::PictureArea, const imaging::PicturePtr&) override {}
+  void manage_after_background(seriespanel::PictureArea) override {}
+  void block() override {}
+  void unblock() override { ++unblocks; }
+  imaging::PicturePtr get_image_view_last() override { return nullptr; }
+  imaging::PicturePtr get_image_edit_recycle() override { return nullptr; }
+};
+
+TEST_F(Panel, BatchResetAndReleaseGrabs) {
+  host();
+  auto sheet = panel();
+  auto batch = rs::RecordsheetPanel::create<rs::BatchmanagerPanel>(cell);
+  sheet->vcardPage->path = "/kept";
+  appconf::prj().set_attr("path", std::string("/tmp"));
+  batch->batchDataPage->outputFolder = "/elsewhere";
+  batch->reset();
+  EXPECT_EQ(batch->batchDataPage->outputFolder, "/tmp/glyr-output");
+  EXPECT_EQ(sheet->vcardPage->path, "/kept");
+
+  auto window = std::make_shared<SeriesWindow>();
+  seriespanel::set_main_window(window);
+  batch->release_grabs();
+  seriespanel::set_main_window(nullptr);
+  EXPECT_TRUE(batch->batchDataPage->stopRequested);
+  EXPECT_TRUE(batch->batchVCardPage->stopRequested);
+  EXPECT_FALSE(batch->batchDataPage->running);
+  EXPECT_EQ(window->ok, 2);  // both pages: the status shows the work as done
+  EXPECT_EQ(window->unblocks, 2);
+}
+
+}  // namespace
