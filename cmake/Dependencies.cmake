@@ -8,6 +8,7 @@
 #   PkgConfig::GSF        libgsf (compound files and zip parts of workbooks)
 #   PkgConfig::XML2       libxml2
 #   PkgConfig::FREEXL     FreeXL (an independent .xls reader in tests)
+#   PkgConfig::ZXING      zxing-cpp (a second, independent QR reader in tests)
 #   nlohmann_json::nlohmann_json
 #   TclTk::TclTk          Tcl/Tk 8.6 with X11
 find_package(PkgConfig REQUIRED)
@@ -18,6 +19,7 @@ pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET GLOBAL libgsf-1)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET GLOBAL libxml-2.0)
 pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET GLOBAL freexl)
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET GLOBAL zxing)
 find_package(JPEG REQUIRED)
 find_package(nlohmann_json REQUIRED)
 

@@ -2,31 +2,19 @@
 
 #include <algorithm>
 
+#include "imaging/convert.h"
 #include "tools/errors.h"
 
 namespace imaging {
 
 namespace {
 
-// The picture as RGBA (grey spread to three channels, missing alpha 255).
+// The picture as RGBA by the one mode conversion every layer uses, so that
+// any picture the program reads or writes (CMYK TIFF and JPEG included) can
+// be cropped.
 Picture as_rgba(const Picture& p) {
   if (p.mode == Mode::RGBA) return p;
-  const int bands = p.bands();
-  if (p.mode != Mode::L && p.mode != Mode::LA && p.mode != Mode::RGB)
-    throw tools::ValueError(std::string("crop_to_content: unsupported picture mode ") + mode_name(p.mode));
-  Picture out(Mode::RGBA, p.width, p.height);
-  const size_t n = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* s = p.data.data() + i * bands;
-    uint8_t* d = out.data.data() + i * 4;
-    if (p.mode == Mode::RGB) {
-      d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255;
-    } else {
-      d[0] = d[1] = d[2] = s[0];
-      d[3] = p.mode == Mode::LA ? s[1] : 255;
-    }
-  }
-  return out;
+  return convert(p, Mode::RGBA);
 }
 
 }  // namespace

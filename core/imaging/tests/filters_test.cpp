@@ -130,5 +130,19 @@ TEST(AutoCrop, TransparentBorderAndEmptyPictures) {
   EXPECT_FALSE(crop_to_content(Picture(Mode::L, 5, 5, 200)).picture);
   EXPECT_FALSE(crop_to_content(Picture(Mode::RGBA, 5, 5, 0)).picture);
   EXPECT_FALSE(crop_to_content(Picture(Mode::RGB, 0, 0)).picture);
-  EXPECT_THROW(crop_to_content(Picture(Mode::CMYK, 2, 2)), tools::ValueError);
+}
+
+TEST(AutoCrop, CmykPicturesAreCroppedAsTheirRgbaConversion) {
+  // White paper (no ink) around one cyan pixel: the paper is the background.
+  Picture p(Mode::CMYK, 4, 3, 0);
+  uint8_t* c = p.px(2, 1);
+  c[0] = 255;
+  auto r = crop_to_content(p);
+  ASSERT_TRUE(r.picture);
+  ASSERT_TRUE(r.background);
+  EXPECT_EQ(*r.background, (std::array<uint8_t, 3>{255, 255, 255}));
+  EXPECT_EQ(r.picture->width, 1);
+  EXPECT_EQ(r.picture->height, 1);
+  EXPECT_EQ(std::vector<uint8_t>(r.picture->data.begin(), r.picture->data.end()),
+            (std::vector<uint8_t>{0, 255, 255, 255}));
 }

@@ -6,8 +6,12 @@
 #include <filesystem>
 
 #include "appconf/appconf.h"
+#include "imaging/open.h"
 #include "imaging/png_io.h"
+#include "rasterfile/rasterfile.h"
 #include "rescale/rescale.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 
 using namespace logolayer;
 using imaging::Mode;
@@ -498,3 +502,56 @@ TEST_F(OverlayTest, MergeStrengths) {
   o.merge(n, 1);
   EXPECT_EQ(n, code());
 }
+
+namespace {
+
+// Logos in the files the program itself writes (a CMYK TIFF, here with the
+// upper-case ending that goes through the picture layer) and in a CMYK JPEG
+// made by ImageMagick: each becomes an overlay like any RGB logo.
+class LogoFileTest : public OverlayTest {
+ protected:
+  void SetUp() override {
+    OverlayTest::SetUp();
+    dir = testkit::temp_folder();
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(dir);
+    OverlayTest::TearDown();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(LogoFileTest, CmykTiffAndCmykJpegLogosBecomeOverlays) {
+  const std::string tif = (dir / "logo.TIF").string();
+  rasterfile::save_cmyk_tiff(*disc(10), tif, 300);
+  PicturePtr fromTiff = imaging::share(imaging::open_picture(tif));
+  ASSERT_EQ(fromTiff->mode, Mode::CMYK);
+  PicturePtr got = overlay_from_config(fromTiff);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->mode, Mode::RGBA);
+  EXPECT_EQ(got->width, 21);  // the disc alone: white paper is the background
+  EXPECT_EQ(appconf::qri().attr("overlayBgCol"), tools::Value(tools::Tuple{255, 255, 255}));
+  ASSERT_TRUE(appconf::ws().overlay);
+  set("overlaySizeX", 100);
+  appconf::ws().overlay->prepare();
+  ASSERT_TRUE(appconf::ws().overlay->npIm);
+  const uint8_t* centre = appconf::ws().overlay->npIm->px(246, 246);
+  EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 0, 0, 255}));
+
+  if (!testkit::have("convert")) GTEST_SKIP() << "ImageMagick missing";
+  const std::string jpg = (dir / "logo.jpg").string();
+  ASSERT_EQ(std::system(("convert -size 41x31 xc:white -fill black -draw 'circle 20,15 20,5' -colorspace CMYK "
+                         "-quality 95 '" + jpg + "' 2>/dev/null").c_str()),
+            0);
+  PicturePtr fromJpeg = imaging::share(imaging::open_picture(jpg));
+  ASSERT_EQ(fromJpeg->mode, Mode::CMYK);
+  got = overlay_from_config(fromJpeg);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->mode, Mode::RGBA);
+  EXPECT_LT(got->width, 41);  // cut down to the disc
+  EXPECT_GT(got->width, 15);
+}
+
+}  // namespace

@@ -24,7 +24,7 @@ struct CropResult {
 // content is then every pixel with alpha above 0 and no colour is reported.
 // Otherwise the background is the colour shared by at least two of the four
 // corner pixels (first match in the order top-left, top-right, bottom-left,
-// bottom-right). Accepts L, LA, RGB and RGBA pictures (ValueError otherwise).
+// bottom-right). Pictures of any mode are taken as `convert` makes them RGBA.
 CropResult crop_to_content(const Picture& pic);
 
 // True when the colours differ by at most 3 summed over red, green and blue.
