@@ -3,12 +3,15 @@
 #include <iconv.h>
 #include <zbar.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "imaging/convert.h"
 #include "imaging/open.h"
+#include "imaging/resize.h"
 #include "tools/text.h"
 
 namespace readback {
@@ -39,11 +42,47 @@ inline uint8_t grey_over_white(const uint8_t* s) {
                        static_cast<uint8_t>(over_white(s[2], a)));
 }
 
+// The grey of one pixel of mode M, as the conversion to RGBA, the paste over
+// white and the grey conversion make it. With DropAlpha an RGBA pixel counts
+// as its RGB bands, as the conversion to RGB leaves them.
+template <Mode M, bool DropAlpha>
+inline uint8_t grey_of(const uint8_t* p) {
+  if constexpr (M == Mode::L) {
+    return p[0];
+  } else if constexpr (M == Mode::LA) {
+    // (v, v, v) over white is grey again, and luma(v, v, v) == v.
+    return static_cast<uint8_t>(over_white(p[0], p[1]));
+  } else if constexpr (M == Mode::RGB) {
+    return imaging::luma(p[0], p[1], p[2]);
+  } else if constexpr (M == Mode::RGBA) {
+    if constexpr (DropAlpha) return imaging::luma(p[0], p[1], p[2]);
+    else return grey_over_white(p);
+  } else {
+    // CMYK made RGB as the mode conversion makes it: 255 - min(255, ink + black).
+    auto rgb = [&](int k) { return static_cast<uint8_t>(255 - std::min(255, p[k] + p[3])); };
+    return imaging::luma(rgb(0), rgb(1), rgb(2));
+  }
+}
+
+template <Mode M>
+constexpr int bands_of() {
+  return M == Mode::L ? 1 : M == Mode::LA ? 2 : M == Mode::RGB ? 3 : 4;
+}
+
+// A pixel's samples as one number, for comparing pixels without a loop.
+template <int N>
+inline uint32_t key_of(const uint8_t* s) {
+  uint32_t k = 0;
+  std::memcpy(&k, s, N);
+  return k;
+}
+
 // Rendered codes are runs of equal pixels and of equal rows: a row equal to
 // the one above copies its grey row, a pixel equal to the one before takes
 // its grey, both without arithmetic.
-template <int N, class F>
-void convert_runs(const Picture& im, Picture& grey, F greyOf) {
+template <Mode M, bool D>
+void grey_runs(const Picture& im, Picture& grey) {
+  constexpr int N = bands_of<M>();
   const size_t w = static_cast<size_t>(im.width), rowBytes = w * N;
   for (int y = 0; y < im.height; ++y) {
     const uint8_t* s = im.px(0, y);
@@ -55,41 +94,154 @@ void convert_runs(const Picture& im, Picture& grey, F greyOf) {
     uint32_t prev = 0;
     uint8_t prevGrey = 0;
     for (size_t x = 0; x < w; ++x, s += N) {
-      uint32_t key = 0;
-      std::memcpy(&key, s, N);
+      const uint32_t key = key_of<N>(s);
       if (x == 0 || key != prev) {
         prev = key;
-        prevGrey = greyOf(s);
+        prevGrey = grey_of<M, D>(s);
       }
       o[x] = prevGrey;
     }
   }
 }
 
+// Per output position along one axis: the two source indices around the
+// sample point and the weight of the second one, as the extent resize
+// (imaging::resize_extent) takes them.
+struct Tap {
+  int a, b;
+  double f;
+};
+
+std::vector<Tap> bilinear_taps(int src, int dst) {
+  std::vector<Tap> taps(static_cast<size_t>(dst));
+  for (int x = 0; x < dst; ++x) {
+    double s = ((x + 0.5) * src) / dst - 0.5;
+    double fl = std::floor(s);
+    int i = static_cast<int>(fl);
+    Tap& t = taps[static_cast<size_t>(x)];
+    t.f = s - fl;
+    t.a = i < 0 ? 0 : (i >= src ? src - 1 : i);
+    t.b = i + 1 < 0 ? 0 : (i + 1 >= src ? src - 1 : i + 1);
+  }
+  return taps;
+}
+
+// The bilinear extent resize and the grey conversion in one pass, with the
+// resize's own arithmetic per band: each resized pixel exists only in
+// registers. An output row whose two source rows (and weight) equal those of
+// the row above copies its grey row; a pixel whose four source pixels (and
+// weight) equal those of the pixel before takes its grey.
+template <Mode M, bool D>
+void grey_bilinear(const Picture& src, Picture& grey) {
+  constexpr int N = bands_of<M>();
+  const int width = grey.width, height = grey.height;
+  const std::vector<Tap> xt = bilinear_taps(src.width, width);
+  const std::vector<Tap> yt = bilinear_taps(src.height, height);
+  const size_t rowBytes = static_cast<size_t>(src.width) * N;
+  const uint8_t *prev0 = nullptr, *prev1 = nullptr;
+  double prevF = 0;
+  for (int y = 0; y < height; ++y) {
+    const Tap& ty = yt[static_cast<size_t>(y)];
+    const uint8_t* r0 = src.px(0, ty.a);
+    const uint8_t* r1 = src.px(0, ty.b);
+    uint8_t* o = grey.px(0, y);
+    if (prev0 && ty.f == prevF && (r0 == prev0 || std::memcmp(r0, prev0, rowBytes) == 0) &&
+        (r1 == prev1 || std::memcmp(r1, prev1, rowBytes) == 0)) {
+      std::memcpy(o, o - width, static_cast<size_t>(width));
+    } else {
+      uint32_t k[4] = {0, 0, 0, 0};
+      double kf = -1;
+      uint8_t g = 0;
+      for (int x = 0; x < width; ++x) {
+        const Tap& tx = xt[static_cast<size_t>(x)];
+        const size_t ia = static_cast<size_t>(tx.a) * N, ib = static_cast<size_t>(tx.b) * N;
+        const uint32_t a0 = key_of<N>(r0 + ia), b0 = key_of<N>(r0 + ib), a1 = key_of<N>(r1 + ia),
+                       b1 = key_of<N>(r1 + ib);
+        if (x == 0 || tx.f != kf || a0 != k[0] || b0 != k[1] || a1 != k[2] || b1 != k[3]) {
+          uint8_t px[4] = {0, 0, 0, 0};
+          for (int c = 0; c < N; ++c) {
+            double top = r0[ia + c] + (r0[ib + c] - r0[ia + c]) * tx.f;
+            double bottom = r1[ia + c] + (r1[ib + c] - r1[ia + c]) * tx.f;
+            double v = top + (bottom - top) * ty.f;
+            px[c] = static_cast<uint8_t>(std::floor(v + 0.5));
+          }
+          g = grey_of<M, D>(px);
+          k[0] = a0, k[1] = b0, k[2] = a1, k[3] = b1;
+          kf = tx.f;
+        }
+        o[x] = g;
+      }
+    }
+    prev0 = r0, prev1 = r1, prevF = ty.f;
+  }
+}
+
+// The nearest-neighbour extent resize and the grey conversion in one pass.
+template <Mode M, bool D>
+void grey_nearest(const Picture& src, Picture& grey) {
+  constexpr int N = bands_of<M>();
+  const long long w = src.width, h = src.height;
+  const int width = grey.width, height = grey.height;
+  std::vector<size_t> col(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x)
+    col[static_cast<size_t>(x)] = static_cast<size_t>(((2LL * x + 1) * w) / (2LL * width)) * N;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* srow = src.px(0, static_cast<int>(((2LL * y + 1) * h) / (2LL * height)));
+    uint8_t* o = grey.px(0, y);
+    for (int x = 0; x < width; ++x) o[x] = grey_of<M, D>(srow + col[static_cast<size_t>(x)]);
+  }
+}
+
+enum class LastStep { NONE, NEAREST, BILINEAR };
+
+template <Mode M, bool D>
+void grey_step(const Picture& src, Picture& grey, LastStep last) {
+  switch (last) {
+    case LastStep::NONE: grey_runs<M, D>(src, grey); break;
+    case LastStep::NEAREST: grey_nearest<M, D>(src, grey); break;
+    case LastStep::BILINEAR: grey_bilinear<M, D>(src, grey); break;
+  }
+}
+
 }  // namespace
 
-// The steps are RGBA conversion, a masked paste onto a white canvas and grey
-// conversion; done pixel by pixel in one pass, with the same arithmetic, so
-// that the check adds little to the scan itself.
-Picture grey_for_scan(const Picture& im) {
-  if (im.data.size() != static_cast<size_t>(im.width) * static_cast<size_t>(im.height) * im.bands())
+Picture grey_for_scan(const Picture& im) { return grey_for_scan(im, {}, false); }
+
+Picture grey_for_scan(const Picture& im, const std::vector<ScanStep>& steps, bool dropAlpha) {
+  if (im.width < 0 || im.height < 0 ||
+      im.data.size() != static_cast<size_t>(im.width) * static_cast<size_t>(im.height) * im.bands())
     throw tools::ValueError("scan: the picture's samples do not match its size");
-  if (im.mode == Mode::L) return im;  // opaque grey stays itself: luma(v, v, v) == v
-  if (im.mode == Mode::CMYK) return grey_for_scan(imaging::convert(im, Mode::RGBA));
-  Picture grey(Mode::L, im.width, im.height);
-  switch (im.mode) {
-    case Mode::LA:
-      // (v, v, v) over white is grey again, and luma(v, v, v) == v.
-      convert_runs<2>(im, grey, [](const uint8_t* p) { return static_cast<uint8_t>(over_white(p[0], p[1])); });
-      break;
-    case Mode::RGB:
-      convert_runs<3>(im, grey, [](const uint8_t* p) { return imaging::luma(p[0], p[1], p[2]); });
-      break;
+  // Every step but the last as the resize makes it; the last one (without
+  // steps: the picture itself) goes into the grey conversion.
+  Picture stepped;
+  const Picture* src = &im;
+  for (size_t i = 0; i + 1 < steps.size(); ++i) {
+    stepped = imaging::resize_extent(*src, steps[i].width, steps[i].height, steps[i].filter);
+    src = &stepped;
+  }
+  LastStep last = LastStep::NONE;
+  int width = src->width, height = src->height;
+  if (!steps.empty()) {
+    const ScanStep& s = steps.back();
+    if (s.width < 1 || s.height < 1)
+      throw tools::ValueError("cannot resize a picture to " + std::to_string(s.width) + " x " +
+                              std::to_string(s.height) + " pixels: each side needs at least 1 pixel");
+    if (src->width < 1 || src->height < 1) throw tools::ValueError("cannot resize an empty picture");
+    last = s.filter == imaging::Filter::NEAREST ? LastStep::NEAREST : LastStep::BILINEAR;
+    width = s.width, height = s.height;
+  } else if (im.mode == Mode::L) {
+    return im;  // opaque grey stays itself: luma(v, v, v) == v
+  }
+  Picture grey(Mode::L, width, height);
+  switch (src->mode) {
+    case Mode::L: grey_step<Mode::L, false>(*src, grey, last); break;
+    case Mode::LA: grey_step<Mode::LA, false>(*src, grey, last); break;
+    case Mode::RGB: grey_step<Mode::RGB, false>(*src, grey, last); break;
     case Mode::RGBA:
-      convert_runs<4>(im, grey, grey_over_white);
+      if (dropAlpha) grey_step<Mode::RGBA, true>(*src, grey, last);
+      else grey_step<Mode::RGBA, false>(*src, grey, last);
       break;
-    default:
-      break;
+    case Mode::CMYK: grey_step<Mode::CMYK, false>(*src, grey, last); break;
   }
   return grey;
 }

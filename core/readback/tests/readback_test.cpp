@@ -13,6 +13,7 @@
 
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
+#include "imaging/resize.h"
 #include "testkit/tempdir.h"
 #include "tools/errors.h"
 
@@ -216,6 +217,51 @@ TEST(Scan, TheGreyPictureIsTheLayeredConversion) {
     imaging::paste(canvas, colour, 0, 0, &mask);
     EXPECT_EQ(grey_for_scan(p), imaging::convert(canvas, Mode::L)) << imaging::mode_name(m);
   }
+}
+
+TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
+  // The fused resize and grey conversion against resize_extent step by step,
+  // then grey_for_scan (after the conversion to RGB where alpha is dropped):
+  // noise, and blocks of equal pixels and rows as rendered codes have them.
+  auto noise = [](Mode m, int w, int h) {
+    Picture p(m, w, h);
+    for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>((i * 97 + i / 7 * 13 + i * i % 11) % 256);
+    return p;
+  };
+  auto blocks = [](Mode m, int w, int h, int s) {
+    Picture p(m, w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int k = 0; k < p.bands(); ++k)
+          p.px(x, y)[k] = static_cast<uint8_t>(((x / s) * 7 + (y / s) * 3) % 5 * 60 + k * 17 + ((x * y) % 23 == 0));
+    return p;
+  };
+  using Steps = std::vector<ScanStep>;
+  struct Case {
+    const char* name;
+    Picture pic;
+    Steps steps;
+  };
+  std::vector<Case> cases;
+  for (Mode m : {Mode::L, Mode::LA, Mode::RGB, Mode::RGBA, Mode::CMYK}) {
+    cases.push_back({"noise /2", noise(m, 64, 50), {{32, 25, imaging::Filter::BILINEAR}}});
+    cases.push_back({"noise /3 uneven", noise(m, 63, 31), {{21, 10, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks /2", blocks(m, 492, 492, 12), {{246, 246, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks /2 /3", blocks(m, 588, 588, 24), {{294, 294, imaging::Filter::BILINEAR}, {98, 98, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks /5", blocks(m, 350, 345, 10), {{70, 69, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks /7", blocks(m, 343, 343, 14), {{49, 49, imaging::Filter::BILINEAR}}});
+    cases.push_back({"noise x2 nearest", noise(m, 29, 17), {{58, 34, imaging::Filter::NEAREST}}});
+    cases.push_back({"no step", blocks(m, 120, 90, 6), {}});
+  }
+  for (const Case& c : cases)
+    for (bool drop : {false, true}) {
+      Picture want = c.pic;
+      for (const ScanStep& s : c.steps) want = imaging::resize_extent(want, s.width, s.height, s.filter);
+      if (drop && want.mode == Mode::RGBA) want = imaging::convert(want, Mode::RGB);
+      EXPECT_EQ(grey_for_scan(c.pic, c.steps, drop), grey_for_scan(want))
+          << c.name << " " << imaging::mode_name(c.pic.mode) << (drop ? " without alpha" : "");
+    }
+  EXPECT_THROW(grey_for_scan(noise(Mode::RGB, 8, 8), {{0, 4, imaging::Filter::BILINEAR}}), tools::ValueError);
 }
 
 TEST(Scan, FailuresAndScannerReuse) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/resize.h"
 #include "imaging/types.h"
 #include "tools/errors.h"
 #include "tools/value.h"
@@ -43,6 +44,21 @@ imaging::PicturePtr open_image_file(const std::string& filename);
 // The grey picture the scanner sees: the picture as RGBA laid over white,
 // then grey by (299R + 587G + 114B) div 1000.
 imaging::Picture grey_for_scan(const imaging::Picture& im);
+
+// One extent resize of the scan preparation (imaging::resize_extent).
+struct ScanStep {
+  int width = 0;
+  int height = 0;
+  imaging::Filter filter = imaging::Filter::BILINEAR;
+};
+
+// The grey picture of `im` resized by `steps` in turn: byte for byte what
+// resize_extent step by step and then grey_for_scan give, without a copy of
+// the picture at its full size (the last resize and the grey conversion are
+// one pass). With dropAlpha an RGBA picture counts as its RGB bands, as the
+// conversion to RGB leaves them, instead of being laid over white.
+imaging::Picture grey_for_scan(const imaging::Picture& im, const std::vector<ScanStep>& steps,
+                               bool dropAlpha = false);
 
 // A zbar image in the grey format Y800 that owns its pixel buffer, so the
 // buffer lives as long as the scan needs it.
