@@ -9,9 +9,10 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
   bool failedOnce = false;
   std::optional<int> lastGood;
   std::map<int, Verdict> cache;
-  auto fallBack = [&] { h.set_size(lastGood.value_or(origSize)); };
   // Whatever ends the search with an error (a trial, a callback, a limit)
-  // leaves the size at the last passing one, else at origSize.
+  // puts the size back to where it was before the search: a size that only
+  // passed on the way (four times the picture side, say) is no result.
+  auto fallBack = [&] { h.set_size(origSize); };
   try {
   for (int i = 0;; ++i) {
     const int size = static_cast<int>(base * factor);

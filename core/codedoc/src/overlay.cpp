@@ -1,11 +1,14 @@
 // Everything the overlay picture drives: forced modules from the overlay,
 // the mask-pattern optimisation against the overlay, and the overlay
 // maximizing.
+#include <functional>
 #include <iostream>
+#include <map>
 #include <stdexcept>
 
 #include "codedoc/document.h"
 #include "tools/errors.h"
+#include "tools/ids.h"
 
 namespace codedoc {
 
@@ -193,6 +196,19 @@ std::optional<PatternTrial> CodeDocument::opt_pattern(const SymbolString& d, boo
 
 // --- overlay maximizing ----------------------------------------------------------
 
+namespace {
+
+// The design a passing trial rendered. In the optimised mask settings each
+// trial picks its pattern in the hurried mode, which depends on the trials
+// before it, so a size's verdict holds only for the design of its own trial.
+struct TrialDesign {
+  ModuleMatrixPtr Q;
+  std::optional<int> optPattern, optPatternPoints, lastPattern, ecReserve;
+  std::optional<bool> alignmentDamaged;
+};
+
+}  // namespace
+
 std::optional<int> CodeDocument::maximize_overlay(const MaximizeOptions& o) {
   if (maximizeRunning.value_or(false)) return std::nullopt;
   RunningFlag running(maximizeRunning);
@@ -248,27 +264,28 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     throw ExceptionMaximizePlainCodeNotWorking();
   }
 
-  SearchHooks h;
-  h.side = [this] { return get_size_pixels().second; };
-  h.set_size = set_overlay_size;
-  h.trial = [this, &o, followFq](int) -> Verdict {
+  // The verdict of the design just rendered: its error-correction reserve and
+  // its alignment pattern.
+  auto reserve_verdict = [this]() -> Verdict {
+    std::optional<int> reserve;
+    std::optional<bool> aPP;
+    if (optimised_mask() && ecReserve) {
+      // The pattern search of this rendering already counted the defects.
+      reserve = ecReserve;
+      aPP = alignmentDamaged;
+    } else if (auto dn = get_defects_number()) {
+      reserve = dn->reserve();
+      aPP = dn->alignmentDamaged;
+    }
+    Verdict v;
+    if (!reserve || *reserve < 1) v = FAIL_RESERVE;
+    if (aPP.value_or(false)) v = FAIL_ALIGNMENT;
+    return v;
+  };
+  // The failure codes of a check's errors; the errors that end the search.
+  auto judged = [](const std::function<Verdict()>& check) -> Verdict {
     try {
-      if (followFq) force_q_from_overlay();
-      scan_test({.last = false, .quick = true, .healAP = o.healAP, .maxi = true});
-      std::optional<int> reserve;
-      std::optional<bool> aPP;
-      if (optimised_mask() && ecReserve) {
-        // The pattern search of this rendering already counted the defects.
-        reserve = ecReserve;
-        aPP = alignmentDamaged;
-      } else if (auto dn = get_defects_number()) {
-        reserve = dn->reserve();
-        aPP = dn->alignmentDamaged;
-      }
-      Verdict v;
-      if (!reserve || *reserve < 1) v = FAIL_RESERVE;
-      if (aPP.value_or(false)) v = FAIL_ALIGNMENT;
-      return v;
+      return check();
     } catch (const ScanCheckFailError&) {
       return FAIL_SCAN;
     } catch (const ScanCheckRecognitionFailError&) {
@@ -285,6 +302,23 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
       throw tools::MyException("Maximize overlay: unknown exception while maximizing: " + tools::exc_info(e));
     }
   };
+
+  std::map<int, TrialDesign> passed;
+  SearchHooks h;
+  h.side = [this] { return get_size_pixels().second; };
+  h.set_size = set_overlay_size;
+  h.trial = [&](int size) -> Verdict {
+    // A logo wider than the whole code picture is cut at its edges: the
+    // visible part would be a band, not the logo.
+    if (size > get_size_pixels().second) return FAIL_OVERLAY_TOO_LARGE;
+    Verdict v = judged([&] {
+      if (followFq) force_q_from_overlay();
+      scan_test({.last = false, .quick = true, .healAP = o.healAP, .maxi = true});
+      return reserve_verdict();
+    });
+    if (!v) passed[size] = {Q, optPattern, optPatternPoints, lastPattern, ecReserve, alignmentDamaged};
+    return v;
+  };
   if (o.showFunc)
     h.show = [this, &o] {
       try {
@@ -295,9 +329,55 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     };
   h.guiUpdate = o.guiUpdateFunc;
 
-  SearchResult r = search_overlay_size(base, origSize, h, &maximizeTrials);
-  if (followFq && r.lastCached) force_q_from_overlay();
-  return static_cast<int>(appconf::qri().attr("overlaySizeX").as_int());
+  // However the run fails, the logo goes back to its size from before the
+  // search, with forced modules that belong to that size.
+  auto restore_start = [&] {
+    set_overlay_size(origSize);
+    if (followFq) {
+      try {
+        force_q_from_overlay();
+      } catch (const std::exception& e) {
+        std::cerr << "maximize_overlay: forced modules not renewed: " << tools::exc_info(e) << "\n";
+      }
+    }
+  };
+  SearchResult r;
+  try {
+    r = search_overlay_size(base, origSize, h, &maximizeTrials);
+  } catch (...) {
+    restore_start();
+    throw;
+  }
+
+  // The fitted size gets back the very design its trial passed with, which is
+  // then checked as it is shown and written: rendered in full (module shapes,
+  // anti-aliasing) and read at its own size too. Where that fails, the next
+  // smaller passing size is taken.
+  try {
+    for (auto it = passed.upper_bound(r.size); it != passed.begin();) {
+      --it;
+      const TrialDesign& t = it->second;
+      set_overlay_size(it->first);
+      Q = t.Q;
+      optPattern = t.optPattern;
+      optPatternPoints = t.optPatternPoints;
+      lastPattern = t.lastPattern;
+      ecReserve = t.ecReserve;
+      alignmentDamaged = t.alignmentDamaged;
+      ids = tools::new_id();  // another matrix than the last one rendered
+      const Verdict v = judged([&] {
+        if (followFq) force_q_from_overlay();
+        scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
+        return reserve_verdict();
+      });
+      if (!v) return it->first;
+    }
+  } catch (...) {
+    restore_start();
+    throw;
+  }
+  restore_start();
+  throw ExceptionMaximizeShrinking();
 }
 
 }  // namespace codedoc

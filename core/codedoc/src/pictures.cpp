@@ -67,45 +67,87 @@ std::optional<bool> CodeDocument::alignment_pattern_damaged(const ImageQ& m) {
   return alignment_window_damaged(m, c->first, &P);
 }
 
-PicturePtr CodeDocument::resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules,
-                                         std::optional<int> moduleSize) {
-  const int mods = (modules && *modules) ? *modules : get_edge_length_modules().second;
-  const int ms = (moduleSize && *moduleSize) ? *moduleSize : get_module_size();
-  if (ms == 1) return rescale::resize(pilIm, {pilIm->width * 2, pilIm->height * 2}, rescale::NEAREST);
-  PicturePtr im = pilIm;
-  while (im->width / mods > 7) {
+namespace {
+
+// The resize steps of the scan preparation: a picture of one pixel a module
+// is doubled; larger ones are divided by the smallest of 2, 3, 5 and 7 that
+// divides their width (else halved) until a module is at most 7 pixels.
+std::vector<readback::ScanStep> scan_steps(int width, int height, int mods, int ms) {
+  if (ms == 1) return {{width * 2, height * 2, rescale::NEAREST}};
+  std::vector<readback::ScanStep> steps;
+  while (width / mods > 7) {
     int f = 2;
     for (int d : {2, 3, 5, 7})
-      if (im->width % d == 0) {
+      if (width % d == 0) {
         f = d;
         break;
       }
-    im = rescale::resize(im, {im->width / f, im->height / f}, rescale::LINEAR);
+    width /= f, height /= f;
+    steps.push_back({width, height, rescale::LINEAR});
   }
+  return steps;
+}
+
+}  // namespace
+
+std::vector<readback::ScanStep> CodeDocument::scan_steps_for(const imaging::Picture& pilIm,
+                                                             std::optional<int> modules,
+                                                             std::optional<int> moduleSize) {
+  const int mods = (modules && *modules) ? *modules : get_edge_length_modules().second;
+  const int ms = (moduleSize && *moduleSize) ? *moduleSize : get_module_size();
+  return scan_steps(pilIm.width, pilIm.height, mods, ms);
+}
+
+PicturePtr CodeDocument::resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules,
+                                         std::optional<int> moduleSize) {
+  if (!pilIm) throw tools::ValueError("cannot resize: no picture given");
+  PicturePtr im = pilIm;
+  for (const readback::ScanStep& s : scan_steps_for(*pilIm, modules, moduleSize))
+    im = rescale::resize(im, {s.width, s.height}, s.filter);
   return im;
 }
 
 // --- scan check --------------------------------------------------------------
 
-std::string CodeDocument::scan_pil(const PicturePtr& pilIm) {
+std::string CodeDocument::scan_grey(const imaging::Picture& grey) {
   if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
-  PicturePtr im = resize_for_scan(pilIm);
   try {
-    return zbqr->scan_pil(im).data;
+    return zbqr->scan_pil(grey).data;
   } catch (const ExceptionMultipleCodesFound&) {
-    return zbqr->scan_pil(turn_clockwise(*im)).data;
+    return zbqr->scan_pil(*turn_clockwise(grey)).data;
   }
 }
+
+std::string CodeDocument::scan_read(const PicturePtr& pilIm, bool atScanSize, bool dropAlpha) {
+  if (!pilIm) throw tools::ValueError("scan: no picture given");
+  // The resize and the grey conversion are one pass: the grey picture is the
+  // one the resized copy would give, without making that copy.
+  const std::vector<readback::ScanStep> steps = atScanSize ? scan_steps_for(*pilIm) : std::vector<readback::ScanStep>{};
+  return scan_grey(readback::grey_for_scan(*pilIm, steps, dropAlpha));
+}
+
+std::string CodeDocument::scan_pil(const PicturePtr& pilIm) { return scan_read(pilIm, true, false); }
+
+std::string CodeDocument::scan_pil_full(const PicturePtr& pilIm) { return scan_read(pilIm, false, false); }
 
 std::string CodeDocument::get_cleaned_dataSymString(const std::string& text) { return clean_data_text(fmt, text); }
 
 void CodeDocument::scan_test(const ScanTestOptions& o) {
   PicturePtr view = get_image_view({.last = o.last, .quick = o.quick, .maxi = o.maxi});
-  imaging::Picture rgb = imaging::convert(*view, imaging::Mode::RGB);
-  if (o.healAP) renderer->heal_alignment_pattern(rgb);
-  const std::string got = scan_pil(imaging::share(std::move(rgb)));
+  // The check reads the view picture as RGB: its alpha plays no part. Only
+  // healing needs a copy of its own to paint on.
+  PicturePtr pic = view;
+  if (o.healAP) {
+    imaging::Picture rgb = imaging::convert(*view, imaging::Mode::RGB);
+    renderer->heal_alignment_pattern(rgb);
+    pic = imaging::share(std::move(rgb));
+  }
   const std::string want = get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
-  if (got != want) throw ScanCheckFailError("Scan check does not match.");
+  if (scan_read(pic, true, true) != want) throw ScanCheckFailError("Scan check does not match.");
+  // A full rendering is the picture as it is written: it must read at its own
+  // size too, not only shrunk to the scan size. (A quick rendering lacks the
+  // module shapes and the anti-aliasing, so no file ever holds it.)
+  if (!o.quick && scan_read(pic, false, true) != want) throw ScanCheckFailError("Scan check does not match.");
 }
 
 // --- defects -----------------------------------------------------------------

@@ -71,7 +71,7 @@ TEST(OverlaySearch, EveryDoublingPassesUntilTooLarge) {
     FAIL();
   } catch (const ExceptionMaximizeTooLarge& e) {
     EXPECT_EQ(e.arg, 3936);  // 123 x 32 > 4 x 492
-    EXPECT_EQ(r.size, 1968);  // the last passing size
+    EXPECT_EQ(r.size, 100);  // back at the size from before, not the last passing 1968
   }
 }
 
@@ -84,7 +84,7 @@ TEST(OverlaySearch, EveryTrialFailsUntilShrinking) {
   EXPECT_EQ(r.shows, 0);
 }
 
-TEST(OverlaySearch, TrialErrorsRestoreTheLastPassingSize) {
+TEST(OverlaySearch, TrialErrorsRestoreTheSizeFromBefore) {
   Oracle r;
   SearchHooks h = r.hooks();
   h.trial = [&](int s) -> Verdict {
@@ -92,7 +92,7 @@ TEST(OverlaySearch, TrialErrorsRestoreTheLastPassingSize) {
     return std::nullopt;
   };
   EXPECT_THROW(search_overlay_size(123, 50, h), ExceptionMaximizeMultiple);
-  EXPECT_EQ(r.size, 123);
+  EXPECT_EQ(r.size, 50);  // 123 had passed
 }
 
 TEST(OverlaySearch, GivesUpAfterTwentySixTrials) {
@@ -109,7 +109,7 @@ TEST(OverlaySearch, GivesUpAfterTwentySixTrials) {
   }
   EXPECT_EQ(log.size(), 26u);
   EXPECT_EQ(r.updates, 26);
-  EXPECT_EQ(r.size, 3 << 25);  // the last passing size
+  EXPECT_EQ(r.size, 40);  // not the last passing size 3 << 25
 }
 
 }  // namespace

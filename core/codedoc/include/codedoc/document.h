@@ -169,6 +169,9 @@ class CodeDocument : public appconf::DocumentBase,
 
   // --- defects, scan check, pictures -----------------------------------------
   std::string scan_pil(const PicturePtr& pilIm);
+  // The decode of a picture at its own size, as it is written, without the
+  // scan resize; like scan_pil otherwise (a second try turned by a quarter).
+  std::string scan_pil_full(const PicturePtr& pilIm);
   void scan_test(const ScanTestOptions& o = {});
   std::string get_cleaned_dataSymString(const std::string& text);
   DefectsQ get_defects_q(const DefectsQOptions& o);
@@ -267,6 +270,14 @@ class CodeDocument : public appconf::DocumentBase,
   const SymbolString& data_or_fail() const;
   bool stale(const imaging::Matrix<int>& m) const;
   std::optional<int> maximize_run(const MaximizeOptions& o);
+  // The resize steps resize_for_scan takes for a picture.
+  std::vector<readback::ScanStep> scan_steps_for(const imaging::Picture& pilIm, std::optional<int> modules = {},
+                                                 std::optional<int> moduleSize = {});
+  // Decodes a grey picture, once more turned when it holds several codes.
+  std::string scan_grey(const imaging::Picture& grey);
+  // The scan at the scan size or at the picture's own size; with dropAlpha
+  // an RGBA picture is read as its RGB bands.
+  std::string scan_read(const PicturePtr& pilIm, bool atScanSize, bool dropAlpha);
 };
 
 // The application's document (version 3, level L, data "~AABC"), made at the

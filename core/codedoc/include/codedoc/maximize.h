@@ -41,8 +41,8 @@ struct SearchResult {
 inline constexpr int MAXIMIZE_TRIAL_LIMIT = 25;
 
 // Runs the search from base with origSize as the size to fall back on. Any
-// error of a trial leaves with the size set to the last passing size (else
-// origSize) first. `log`, when given, receives every trial as it runs.
+// error (of a trial, a callback or a limit) leaves with the size set back to
+// origSize first. `log`, when given, receives every trial as it runs.
 SearchResult search_overlay_size(int base, int origSize, const SearchHooks& hooks,
                                  std::vector<SearchTrial>* log = nullptr);
 
