@@ -147,6 +147,9 @@ void SeriesRun::_scan_check() {
   scanResult = qrI->scan_pil(picture);
   std::string expected = clean_record(data);
   if (expected != strip(scanResult)) throw BatchScanCheckFailError("Scan result does not match expected data.");
+  // The file must read as it is written too, not only shrunk to the scan size.
+  if (expected != strip(qrI->scan_pil_full(picture)))
+    throw BatchScanCheckFailError("Scan result does not match expected data.");
 }
 
 void SeriesRun::_generate(const std::string& data_, bool allowFallback) {

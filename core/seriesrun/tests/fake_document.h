@@ -59,6 +59,11 @@ class QrDocument : public seriesrun::DesignDocument {
   imaging::PicturePtr get_image_view() override;
   std::optional<seriesrun::DefectNumbers> get_defects_number(bool lazy) override;
   std::string scan_pil(const imaging::PicturePtr& picture) override { return zbar_decode(*picture); }
+  // The read at the written size; `fullScan`, when set, replaces it.
+  std::function<std::string(const imaging::PicturePtr&)> fullScan;
+  std::string scan_pil_full(const imaging::PicturePtr& picture) override {
+    return fullScan ? fullScan(picture) : zbar_decode(*picture);
+  }
   std::string get_cleaned_dataSymString(const std::string& d) override { return clean_text(d); }
   imaging::PicturePtr open_image_file(const std::string& path) override { return open_picture(path); }
   bool is_code_length_overflow(const std::exception& e) const override {

@@ -291,6 +291,31 @@ TEST_F(SeriesRunTest, ScanCheck) {
   EXPECT_EQ(run.clean_record(" abc |Thidden"), "abc");
 }
 
+TEST_F(SeriesRunTest, TheWrittenFileMustAlsoReadAtItsOwnSize) {
+  SeriesRun run(out(), false, doc);
+  // Another text at the written size fails the data set, though the scan
+  // size read it right; the file stays.
+  doc.fullScan = [](const imaging::PicturePtr&) { return std::string("other"); };
+  EXPECT_THROW(run.process_data_set({{"filename", "differs"}, {"qrdata", "Text"}}), BatchScanCheckFailError);
+  EXPECT_EQ(run.scanResult, "Text");
+  EXPECT_TRUE(fs::exists(out("differs.png")));
+  // Nothing read at the written size: the scan's own error.
+  doc.fullScan = [](const imaging::PicturePtr&) -> std::string {
+    throw seriesrun_test::ScanCheckRecognitionFailError("QR Code NOT recognized.");
+  };
+  EXPECT_THROW(run.process_data_set({{"filename", "unread"}, {"qrdata", "Text"}}),
+               seriesrun_test::ScanCheckRecognitionFailError);
+  // The read gets the very picture opened from the written file.
+  imaging::PicturePtr seen;
+  doc.fullScan = [&](const imaging::PicturePtr& p) {
+    seen = p;
+    return seriesrun_test::zbar_decode(*p);
+  };
+  EXPECT_NO_THROW(run.process_data_set({{"filename", "fine"}, {"qrdata", "Text"}}));
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(*seen, *seriesrun_test::open_picture(out("fine.png")));
+}
+
 TEST_F(SeriesRunTest, ADuplicateNameReplacesTheEarlierFile) {
   SeriesRun run(out(), false, doc);
   run.process_data_set({{"filename", "same"}, {"qrdata", "first"}});

@@ -18,6 +18,7 @@ class ApplicationDocument : public DesignDocument {
   imaging::PicturePtr get_image_view() override { return doc.get_image_view(); }
   std::optional<DefectNumbers> get_defects_number(bool lazy) override;
   std::string scan_pil(const imaging::PicturePtr& picture) override { return doc.scan_pil(picture); }
+  std::string scan_pil_full(const imaging::PicturePtr& picture) override { return doc.scan_pil_full(picture); }
   std::string get_cleaned_dataSymString(const std::string& data) override {
     return doc.get_cleaned_dataSymString(data);
   }

@@ -37,6 +37,8 @@ class DesignDocument {
   virtual std::optional<DefectNumbers> get_defects_number(bool lazy) = 0;
   // The text of the one QR symbol in the picture.
   virtual std::string scan_pil(const imaging::PicturePtr& picture) = 0;
+  // The same, read at the picture's own size (scan_pil may shrink it first).
+  virtual std::string scan_pil_full(const imaging::PicturePtr& picture) = 0;
   // The text a reader decodes from a data text.
   virtual std::string get_cleaned_dataSymString(const std::string& data) = 0;
   // Opens a picture file (PNG or TIFF) as the scan unit does; decodes nothing.
