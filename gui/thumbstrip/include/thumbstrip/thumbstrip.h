@@ -75,6 +75,8 @@ struct ThumbStripArgs {
 class ThumbStrip : public widgetkit::Frame {
  public:
   ThumbStrip(tk::Master master, ThumbStripArgs args = {}, const tk::Options& options = {});
+  // A widget of its own, not a container: placing it leaves the implicit parent.
+  std::shared_ptr<tk::Widget> child_container() override { return nullptr; }
 
   void set_im(const PicturePtr& pilIm, const std::optional<std::string>& filename = std::nullopt,
               bool display = true);
