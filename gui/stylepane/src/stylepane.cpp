@@ -116,6 +116,20 @@ long long int_of(const Value& v) { return v.is(tools::Kind::Real) ? static_cast<
 
 }  // namespace
 
+std::shared_ptr<thumbstrip::ThumbStrip> StylePane::picture_thumb(const std::shared_ptr<widgetkit::Frame>& master,
+                                                                 const std::string& caption,
+                                                                 std::function<imaging::PicturePtr(const imaging::PicturePtr&)> keep,
+                                                                 std::optional<std::string> background,
+                                                                 const std::string& icon, const std::string& key) {
+  return tk::make<thumbstrip::ThumbStrip>(
+      master, thumbstrip::ThumbStripArgs{.labelText = caption,
+                                         .set_im_func = std::move(keep),
+                                         .update_gui_func = [this] { thumb_changed(); },
+                                         .background = std::move(background),
+                                         .icon = icon,
+                                         .appconfStrFilename = key});
+}
+
 StylePane::StylePane(tk::Master master) {
   qrI = &codedoc::q();
   const std::string& mode = appconf::mode();
@@ -169,13 +183,8 @@ StylePane::StylePane(tk::Master master) {
   wk::gri(toggledOverlay, {{"sticky", "nwe"}, {"padx", 0}, {"pady", wk::Abstand::zwischenFrames}});
   {
     auto sub = toggledOverlay->sub_frame;
-    thumbOl = tk::make<thumbstrip::ThumbStrip>(
-        sub, thumbstrip::ThumbStripArgs{.labelText = "Image",
-                                        .set_im_func = [](const imaging::PicturePtr& p) { return logolayer::overlay_from_config(p); },
-                                        .update_gui_func = [this] { thumb_changed(); },
-                                        .background = std::nullopt,
-                                        .icon = "/gui/emptyim_gly.png",
-                                        .appconfStrFilename = appconf::KEY_OVERLAY_FILENAME});
+    thumbOl = picture_thumb(sub, "Image", logolayer::overlay_from_config, std::nullopt, "/gui/emptyim_gly.png",
+                            appconf::KEY_OVERLAY_FILENAME);
     wk::gri(thumbOl, {{"row", 10}, {"column", 10}, {"padx", 0}, {"pady", 0}});
     varOverlayAA = std::make_unique<tk::IntVar>(0);
     overlayAA = tk::make<tk::Checkbutton>(
@@ -251,21 +260,11 @@ StylePane::StylePane(tk::Master master) {
   wk::gri(toggledForeBackground, {{"sticky", "nwe"}, {"padx", 0}, {"pady", wk::Abstand::zwischenFrames}});
   {
     auto sub = toggledForeBackground->sub_frame;
-    thumbFg = tk::make<thumbstrip::ThumbStrip>(
-        sub, thumbstrip::ThumbStripArgs{.labelText = "Dark image",
-                                        .set_im_func = [](const imaging::PicturePtr& p) { return backdrop::set_foreground(p); },
-                                        .update_gui_func = [this] { thumb_changed(); },
-                                        .background = "dark",
-                                        .icon = "\\gui\\emptyim_black.png",
-                                        .appconfStrFilename = appconf::KEY_FOREGROUND_FILENAME});
+    thumbFg = picture_thumb(sub, "Dark image", backdrop::set_foreground, "dark", "\\gui\\emptyim_black.png",
+                            appconf::KEY_FOREGROUND_FILENAME);
     wk::gri(thumbFg, {{"row", 10}, {"column", 10}, {"pady", tk::pair(0, 0)}});
-    thumbBg = tk::make<thumbstrip::ThumbStrip>(
-        sub, thumbstrip::ThumbStripArgs{.labelText = "Light image",
-                                        .set_im_func = [](const imaging::PicturePtr& p) { return backdrop::set_background(p); },
-                                        .update_gui_func = [this] { thumb_changed(); },
-                                        .background = "light",
-                                        .icon = "\\gui\\emptyim_white.png",
-                                        .appconfStrFilename = appconf::KEY_BACKGROUND_FILENAME});
+    thumbBg = picture_thumb(sub, "Light image", backdrop::set_background, "light", "\\gui\\emptyim_white.png",
+                            appconf::KEY_BACKGROUND_FILENAME);
     wk::gri(thumbBg, {{"row", 20}, {"column", 10}, {"pady", tk::pair(0, 0)}});
   }
   wk::set_pFrame(frameMain);

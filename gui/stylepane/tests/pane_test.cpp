@@ -312,3 +312,25 @@ TEST_F(StyleTest, MiddleGroundRow) {
   EXPECT_EQ(edit->calls, edits + 1);
   fs::remove_all(dir);
 }
+
+TEST_F(StyleTest, ASecondPressDuringTheSearchLeavesTheEndToTheFirst) {
+  StylePane& p = make_pane();
+  p.thumbOl->set_im(testkit::logo(160));
+  appconf::qri().set_attr("overlaySizeX", 40);
+  p.update_gui();
+  int nested = 0;
+  view->onQuick = [&] {
+    if (nested++) return;
+    p.buttonMaximize->invoke();  // handled by the search's update between trials
+    EXPECT_EQ(notBusy, 0) << "the nested press ends nothing";
+    EXPECT_TRUE(host->blocked);
+  };
+  p.maximize();
+  view->onQuick = nullptr;
+  EXPECT_EQ(busy, 2);
+  EXPECT_EQ(notBusy, 1);
+  EXPECT_EQ(content->working, 2);
+  EXPECT_EQ(content->ok, 1);
+  EXPECT_FALSE(host->blocked);
+  EXPECT_EQ(p.spinSizeX->get(), appconf::qri().attr("overlaySizeX").as_int());
+}

@@ -120,6 +120,12 @@ class StylePane : public widgetkit::IStylePane, public std::enable_shared_from_t
   int shownTrials = 0;
 
  private:
+  // One of the three picture thumbnails; keep stores the picture in the project.
+  std::shared_ptr<thumbstrip::ThumbStrip> picture_thumb(const std::shared_ptr<widgetkit::Frame>& master,
+                                                        const std::string& caption,
+                                                        std::function<imaging::PicturePtr(const imaging::PicturePtr&)> keep,
+                                                        std::optional<std::string> background, const std::string& icon,
+                                                        const std::string& key);
   // Runs a generation of this pane's own; reports a design error in the
   // status line and answers false then.
   bool generate_reporting(const char* what);
