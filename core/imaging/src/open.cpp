@@ -8,17 +8,6 @@
 
 namespace imaging {
 
-namespace {
-
-bool is_tiff(const std::string& b) {
-  return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && b[2] == 42 && b[3] == 0) ||
-                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 42) ||
-                           (b[0] == 'I' && b[1] == 'I' && b[2] == 43 && b[3] == 0) ||
-                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && b[3] == 43));
-}
-
-}  // namespace
-
 Picture open_picture(const std::string& path) {
   const std::string bytes = tools::read_file(path);
   try {

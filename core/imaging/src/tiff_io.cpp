@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 #include "imaging/png_io.h"  // kMaxPixels
@@ -60,7 +61,7 @@ std::unique_ptr<TIFFOpenOptions, OptionsDeleter> make_options(Messages& msgs) {
 
 [[noreturn]] void fail_read(const Messages& m, const std::string& path, const char* fallback) {
   tools::IOError e(m.first.empty() ? std::string(fallback) : m.first);
-  e.filename = path;
+  if (!path.empty()) e.filename = path;  // none for bytes in memory
   throw e;
 }
 
@@ -135,6 +136,77 @@ uint8_t TiffRaster::wrapped_u8(size_t i) const {
   return 0;
 }
 
+namespace {
+
+// A TIFF file in memory for libtiff's client interface: read from `in`, or
+// written into `out`, with one position for both.
+struct MemoryFile {
+  const std::string* in = nullptr;
+  std::string* out = nullptr;
+  uint64_t pos = 0;
+  uint64_t size() const { return in ? in->size() : out->size(); }
+};
+
+tmsize_t mem_read(thandle_t h, void* buf, tmsize_t n) {
+  auto* f = static_cast<MemoryFile*>(h);
+  if (!f->in || n < 0) return -1;
+  if (f->pos >= f->size()) return 0;
+  const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>(n), f->size() - f->pos);
+  std::memcpy(buf, f->in->data() + f->pos, k);
+  f->pos += k;
+  return static_cast<tmsize_t>(k);
+}
+
+tmsize_t mem_write(thandle_t h, void* buf, tmsize_t n) {
+  auto* f = static_cast<MemoryFile*>(h);
+  if (!f->out || n < 0) return -1;
+  const uint64_t end = f->pos + static_cast<uint64_t>(n);
+  if (end > static_cast<uint64_t>(kMaxTiffBytes) * 2) return -1;
+  if (end > f->out->size()) f->out->resize(end);
+  std::memcpy(f->out->data() + f->pos, buf, static_cast<size_t>(n));
+  f->pos = end;
+  return n;
+}
+
+toff_t mem_seek(thandle_t h, toff_t off, int whence) {
+  auto* f = static_cast<MemoryFile*>(h);
+  uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? f->pos : f->size();
+  uint64_t to = base + off;  // libtiff seeks forward only, past the end when writing
+  if (to > static_cast<uint64_t>(kMaxTiffBytes) * 2) return static_cast<toff_t>(-1);
+  f->pos = to;
+  return to;
+}
+
+int mem_close(thandle_t) { return 0; }
+toff_t mem_size(thandle_t h) { return static_cast<MemoryFile*>(h)->size(); }
+int mem_map(thandle_t, void**, toff_t*) { return 0; }
+void mem_unmap(thandle_t, void*, toff_t) {}
+
+TiffPtr open_memory(MemoryFile& f, const char* mode, TIFFOpenOptions* opts) {
+  return TiffPtr(TIFFClientOpenExt("memory", mode, &f, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map,
+                                   mem_unmap, opts));
+}
+
+TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path);
+Picture to_picture(const TiffRaster& r, const std::string& path);
+void write_picture(TIFF* t, const Messages& msgs, const std::string& path, const Picture& pic,
+                   const TiffWriteOptions& opts);
+
+void check_writable(const Picture& pic, const TiffWriteOptions& opts) {
+  if (pic.width <= 0 || pic.height <= 0) throw tools::ValueError("cannot write an empty picture as TIFF");
+  if (pic.data.size() != static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * pic.bands())
+    throw tools::ValueError("picture data does not match its size");
+  if (opts.deflateLevel < 1 || opts.deflateLevel > 9) throw tools::ValueError("Deflate level must be 1 to 9");
+}
+
+}  // namespace
+
+bool is_tiff(const std::string& b) {
+  // Classic TIFF (42) and BigTIFF (43), either byte order.
+  return b.size() >= 4 && ((b[0] == 'I' && b[1] == 'I' && (b[2] == 42 || b[2] == 43) && b[3] == 0) ||
+                           (b[0] == 'M' && b[1] == 'M' && b[2] == 0 && (b[3] == 42 || b[3] == 43)));
+}
+
 TiffRaster read_tiff_raster(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -148,8 +220,36 @@ TiffRaster read_tiff_raster(const std::string& path) {
     ::close(fd);  // TIFFFdOpen leaves the descriptor open when it fails
     fail_read(msgs, path, "cannot read TIFF file");
   }
-  TIFF* t = tif.get();
+  return read_raster(tif.get(), msgs, path);
+}
 
+Picture decode_tiff(const std::string& bytes) {
+  MemoryFile f;
+  f.in = &bytes;
+  Messages msgs;
+  auto opts = make_options(msgs);
+  TiffPtr tif = open_memory(f, "rm", opts.get());
+  if (!tif) fail_read(msgs, "", "cannot read TIFF data");
+  return to_picture(read_raster(tif.get(), msgs, ""), "");
+}
+
+std::string encode_tiff(const Picture& pic, const TiffWriteOptions& opts) {
+  check_writable(pic, opts);
+  std::string out;
+  MemoryFile f;
+  f.out = &out;
+  Messages msgs;
+  auto o = make_options(msgs);
+  TiffPtr tif = open_memory(f, "w", o.get());
+  if (!tif) fail_read(msgs, "", "cannot write TIFF data");
+  write_picture(tif.get(), msgs, "", pic, opts);
+  tif.reset();
+  return out;
+}
+
+namespace {
+
+TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
   uint32_t w = 0, h = 0;
   uint16_t spp = 1, bits = 1, fmt = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG, photo = 0;
   TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
@@ -274,8 +374,7 @@ TiffRaster read_tiff_raster(const std::string& path) {
   return r;
 }
 
-Picture read_tiff(const std::string& path) {
-  TiffRaster r = read_tiff_raster(path);
+Picture to_picture(const TiffRaster& r, const std::string& path) {
   if (r.width == 0 || r.height == 0) {
     tools::IOError e("TIFF file holds no picture data");
     e.filename = path;
@@ -312,8 +411,11 @@ Picture read_tiff(const std::string& path) {
       if (spp < 3) throw tools::ValueError("RGB TIFF file with " + std::to_string(spp) + " samples per pixel");
       pic = Picture(spp >= 4 ? Mode::RGBA : Mode::RGB, r.width, r.height);
       const int out = pic.bands();
-      for (size_t p = 0; p < n; ++p)
-        for (int c = 0; c < out; ++c) pic.data[p * out + c] = to8(p * spp + c);
+      if (r.bitsPerSample == 8 && spp == out)
+        std::memcpy(pic.data.data(), r.data.data(), n * static_cast<size_t>(out));
+      else
+        for (size_t p = 0; p < n; ++p)
+          for (int c = 0; c < out; ++c) pic.data[p * out + c] = to8(p * spp + c);
       if (out == 4 && assocAlpha) {
         // Premultiplied colour back to straight colour, rounded.
         for (size_t p = 0; p < n; ++p) {
@@ -342,6 +444,16 @@ Picture read_tiff(const std::string& path) {
     case PHOTOMETRIC_SEPARATED: {
       if (spp < 4) throw tools::ValueError("separated TIFF file with " + std::to_string(spp) + " inks");
       pic = Picture(Mode::CMYK, r.width, r.height);
+      if (r.bitsPerSample == 8) {
+        // 8-bit inks as stored: whole pixels copied, extra inks left out.
+        const uint8_t* s = r.data.data();
+        uint8_t* d = pic.data.data();
+        if (spp == 4)
+          std::memcpy(d, s, n * 4);
+        else
+          for (size_t p = 0; p < n; ++p, s += spp, d += 4) std::memcpy(d, s, 4);
+        break;
+      }
       for (size_t p = 0; p < n; ++p)
         for (int c = 0; c < 4; ++c) pic.data[p * 4 + c] = to8(p * spp + c);
       break;
@@ -352,12 +464,70 @@ Picture read_tiff(const std::string& path) {
   return pic;
 }
 
-void write_tiff(const std::string& path, const Picture& pic, const TiffWriteOptions& opts) {
-  if (pic.width <= 0 || pic.height <= 0) throw tools::ValueError("cannot write an empty picture as TIFF");
-  if (pic.data.size() != static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height) * pic.bands())
-    throw tools::ValueError("picture data does not match its size");
-  if (opts.deflateLevel < 1 || opts.deflateLevel > 9) throw tools::ValueError("Deflate level must be 1 to 9");
+void write_picture(TIFF* t, const Messages& msgs, const std::string& path, const Picture& pic,
+                   const TiffWriteOptions& opts) {
+  auto fail = [&](const char* what) {
+    int err = errno;
+    tools::IOError e = err ? tools::IOError(err, std::strerror(err), path) : tools::IOError(std::string(what));
+    if (!msgs.first.empty()) e.msg = msgs.first;
+    e.filename = path;
+    throw e;
+  };
+  const int bands = pic.bands();
+  uint16_t photo = PHOTOMETRIC_RGB;
+  switch (pic.mode) {
+    case Mode::L: case Mode::LA: photo = PHOTOMETRIC_MINISBLACK; break;
+    case Mode::RGB: case Mode::RGBA: photo = PHOTOMETRIC_RGB; break;
+    case Mode::CMYK: photo = PHOTOMETRIC_SEPARATED; break;
+  }
+  uint16_t comp = COMPRESSION_NONE;
+  if (opts.compression == TiffCompression::LZW) comp = COMPRESSION_LZW;
+  if (opts.compression == TiffCompression::Deflate) comp = COMPRESSION_ADOBE_DEFLATE;
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pic.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pic.height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bands);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+  if (!TIFFSetField(t, TIFFTAG_COMPRESSION, comp)) fail("compression not available");
+  if (comp == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, opts.deflateLevel);
+  if (pic.mode == Mode::LA || pic.mode == Mode::RGBA) {
+    uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+  }
+  if (pic.mode == Mode::CMYK) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+  if (opts.dpi || opts.dpiY) {
+    double x = opts.dpi ? *opts.dpi : *opts.dpiY;
+    double y = opts.dpiY ? *opts.dpiY : x;
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(x));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(y));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  }
+  uint32_t rps = TIFFDefaultStripSize(t, 0);
+  if (rps == 0) rps = 1;
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+  const size_t stride = pic.stride();
+  const uint32_t h = static_cast<uint32_t>(pic.height);
+  std::vector<uint8_t> buf;
+  for (uint32_t y0 = 0, s = 0; y0 < h; y0 += rps, ++s) {
+    uint32_t ny = std::min(rps, h - y0);
+    // libtiff's encoders may scribble on the buffer: hand them a copy.
+    buf.assign(pic.data.begin() + static_cast<std::ptrdiff_t>(y0 * stride),
+               pic.data.begin() + static_cast<std::ptrdiff_t>((y0 + ny) * stride));
+    errno = 0;
+    if (TIFFWriteEncodedStrip(t, s, buf.data(), static_cast<tmsize_t>(buf.size())) < 0) fail("cannot write TIFF strip");
+  }
+  errno = 0;
+  if (!TIFFWriteDirectory(t)) fail("cannot write TIFF directory");
+}
 
+}  // namespace
+
+Picture read_tiff(const std::string& path) { return to_picture(read_tiff_raster(path), path); }
+
+void write_tiff(const std::string& path, const Picture& pic, const TiffWriteOptions& opts) {
+  check_writable(pic, opts);
   tools::write_atomic_with(path, [&](const std::string& tmp) {
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -371,63 +541,13 @@ void write_tiff(const std::string& path, const Picture& pic, const TiffWriteOpti
       ::close(fd);
       fail_read(msgs, path, "cannot write TIFF file");
     }
-    TIFF* t = tif.get();
-    auto fail = [&](const char* what) {
+    write_picture(tif.get(), msgs, path, pic, opts);
+    errno = 0;
+    if (::fsync(TIFFFileno(tif.get())) != 0) {
       int err = errno;
-      tools::IOError e = err ? tools::IOError(err, std::strerror(err), path) : tools::IOError(std::string(what));
-      if (!msgs.first.empty()) e.msg = msgs.first;
-      e.filename = path;
+      tools::IOError e(err, std::strerror(err), path);
       throw e;
-    };
-    const int bands = pic.bands();
-    uint16_t photo = PHOTOMETRIC_RGB;
-    switch (pic.mode) {
-      case Mode::L: case Mode::LA: photo = PHOTOMETRIC_MINISBLACK; break;
-      case Mode::RGB: case Mode::RGBA: photo = PHOTOMETRIC_RGB; break;
-      case Mode::CMYK: photo = PHOTOMETRIC_SEPARATED; break;
     }
-    uint16_t comp = COMPRESSION_NONE;
-    if (opts.compression == TiffCompression::LZW) comp = COMPRESSION_LZW;
-    if (opts.compression == TiffCompression::Deflate) comp = COMPRESSION_ADOBE_DEFLATE;
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(pic.width));
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(pic.height));
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, bands);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photo);
-    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    if (!TIFFSetField(t, TIFFTAG_COMPRESSION, comp)) fail("compression not available");
-    if (comp == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(t, TIFFTAG_ZIPQUALITY, opts.deflateLevel);
-    if (pic.mode == Mode::LA || pic.mode == Mode::RGBA) {
-      uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
-      TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
-    }
-    if (pic.mode == Mode::CMYK) TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
-    if (opts.dpi || opts.dpiY) {
-      double x = opts.dpi ? *opts.dpi : *opts.dpiY;
-      double y = opts.dpiY ? *opts.dpiY : x;
-      TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(x));
-      TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(y));
-      TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    }
-    uint32_t rps = TIFFDefaultStripSize(t, 0);
-    if (rps == 0) rps = 1;
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
-    const size_t stride = pic.stride();
-    const uint32_t h = static_cast<uint32_t>(pic.height);
-    std::vector<uint8_t> buf;
-    for (uint32_t y0 = 0, s = 0; y0 < h; y0 += rps, ++s) {
-      uint32_t ny = std::min(rps, h - y0);
-      // libtiff's encoders may scribble on the buffer: hand them a copy.
-      buf.assign(pic.data.begin() + static_cast<std::ptrdiff_t>(y0 * stride),
-                 pic.data.begin() + static_cast<std::ptrdiff_t>((y0 + ny) * stride));
-      errno = 0;
-      if (TIFFWriteEncodedStrip(t, s, buf.data(), static_cast<tmsize_t>(buf.size())) < 0) fail("cannot write TIFF strip");
-    }
-    errno = 0;
-    if (!TIFFWriteDirectory(t)) fail("cannot write TIFF directory");
-    errno = 0;
-    if (::fsync(TIFFFileno(t)) != 0) fail("cannot write TIFF file");
     tif.reset();  // closes the descriptor
   });
 }

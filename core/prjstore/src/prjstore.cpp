@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "imaging/png_io.h"
+#include "imaging/tiff_io.h"
 #include "tools/dotdict.h"
 #include "tools/files.h"
 
@@ -41,6 +42,24 @@ imaging::DType dtype_from(const std::string& s) {
   bad("unknown array type \"" + s + "\"");
 }
 
+// CMYK pictures as a separated TIFF, Deflate-compressed (lossless).
+std::string cmyk_tiff(const imaging::Picture& p) {
+  imaging::TiffWriteOptions o;
+  o.compression = imaging::TiffCompression::Deflate;
+  return imaging::encode_tiff(p, o);
+}
+
+imaging::PicturePtr picture_from_tiff(const std::string& bytes) {
+  imaging::Picture p;
+  try {
+    p = imaging::decode_tiff(bytes);
+  } catch (const tools::IOError& e) {
+    bad("picture data (" + e.message() + ")");
+  }
+  if (p.mode != imaging::Mode::CMYK) bad("picture mode");
+  return imaging::share(std::move(p));
+}
+
 json encode(const Value& v) {
   switch (v.kind()) {
     case Kind::None: return nullptr;
@@ -70,11 +89,8 @@ json encode(const Value& v) {
     }
     case Kind::Picture: {
       auto& p = *v.as_picture();
-      if (p.mode == imaging::Mode::CMYK) {
-        std::string raw(p.data.begin(), p.data.end());
-        return json{{"$picture", {{"mode", "CMYK"}, {"width", p.width}, {"height", p.height},
-                                  {"raw", base64_encode(raw)}}}};
-      }
+      if (p.mode == imaging::Mode::CMYK)  // PNG holds no CMYK: a TIFF, as other programs read it
+        return json{{"$picture", {{"mode", "CMYK"}, {"tiff", base64_encode(cmyk_tiff(p))}}}};
       return json{{"$picture", {{"mode", imaging::mode_name(p.mode)}, {"png", base64_encode(imaging::encode_png(p))}}}};
     }
     case Kind::Array: {
@@ -106,7 +122,7 @@ long long int_field(const json& obj, const char* name, long long lo, long long h
   return n;
 }
 
-// PNG holds no CMYK: such pictures are kept as their raw samples.
+// Files written before the TIFF form keep CMYK pictures as their raw samples.
 imaging::PicturePtr cmyk_picture(long long w, long long h, std::string_view raw) {
   // Each side is bounded first, so the product cannot overflow.
   if (w <= 0 || h <= 0 || w > imaging::kMaxPixels || h > imaging::kMaxPixels || w * h > imaging::kMaxPixels)
@@ -117,13 +133,14 @@ imaging::PicturePtr cmyk_picture(long long w, long long h, std::string_view raw)
   return imaging::share(std::move(p));
 }
 
-// Encoded pictures that are not PNG: this header, width and height as 32-bit
-// big-endian numbers, then the CMYK samples.
+// The earlier encoding of CMYK pictures (still read): this header, width and
+// height as 32-bit big-endian numbers, then the CMYK samples.
 constexpr std::string_view kCmykMagic = "GLYCMYK\n";
 
 Value decode_picture_json(const json& j) {
   if (!j.is_object()) bad("picture");
   std::string mode = field(j, "mode").get<std::string>();
+  if (mode == "CMYK" && j.contains("tiff")) return Value(picture_from_tiff(base64_decode(field(j, "tiff").get<std::string>())));
   if (mode == "CMYK")
     return Value(cmyk_picture(int_field(j, "width", 1, imaging::kMaxPixels), int_field(j, "height", 1, imaging::kMaxPixels),
                               base64_decode(field(j, "raw").get<std::string>())));
@@ -290,15 +307,12 @@ void save(const tools::Map& data, const std::string& filename) {
 tools::Bytes encode_picture(const imaging::PicturePtr& picture) {
   if (!picture) throw tools::ValueError("no picture to encode");
   if (picture->mode != imaging::Mode::CMYK) return tools::Bytes(imaging::encode_png(*picture));
-  std::string out(kCmykMagic);
-  for (uint32_t n : {static_cast<uint32_t>(picture->width), static_cast<uint32_t>(picture->height)})
-    for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
-  out.append(picture->data.begin(), picture->data.end());
-  return tools::Bytes(std::move(out));
+  return tools::Bytes(cmyk_tiff(*picture));
 }
 
 imaging::PicturePtr decode_picture(const tools::Bytes& bytes) {
   const std::string& b = bytes.data;
+  if (imaging::is_tiff(b)) return picture_from_tiff(b);
   if (!b.starts_with(kCmykMagic)) return imaging::share(imaging::decode_png(b));
   if (b.size() < kCmykMagic.size() + 8) bad("picture data");
   auto number = [&](size_t at) {

@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+#include "imaging/tiff_io.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace tools;
@@ -113,14 +116,17 @@ TEST(PrjStore, EncodedPicturesKeepEveryMode) {
     auto pic = picture(m);
     EXPECT_EQ(*prjstore::decode_picture(prjstore::encode_picture(pic)), *pic) << imaging::mode_name(m);
   }
-  std::string cmyk = prjstore::encode_picture(picture(imaging::Mode::CMYK)).data;
-  const std::string head = cmyk.substr(0, 8);
+  // The raw form earlier files hold: header, 32-bit big-endian size, samples.
+  const std::string head = "GLYCMYK\n";
   auto dims = [](unsigned w, unsigned h) {
     std::string s;
     for (unsigned n : {w, h})
       for (int shift = 24; shift >= 0; shift -= 8) s += static_cast<char>((n >> shift) & 0xFF);
     return s;
   };
+  auto pic = picture(imaging::Mode::CMYK);
+  const std::string cmyk = head + dims(5, 3) + std::string(pic->data.begin(), pic->data.end());
+  EXPECT_EQ(*prjstore::decode_picture(Bytes(cmyk)), *pic);
   const std::string bad[] = {
       head + "\0\0",                               // cut inside the size
       cmyk.substr(0, cmyk.size() - 1),              // one sample short
@@ -157,4 +163,40 @@ TEST(PrjStore, NumbersOfTheWrongKindOrSizeAreRefused) {
   for (auto* text : bad) EXPECT_THROW(prjstore::from_json(text), tools::ValueError) << text;
   // A negative version is old, not new: it still reads.
   EXPECT_NO_THROW(prjstore::from_json(R"({"format":"glyphora-project","formatVersion":-3,"project":{}})"));
+}
+
+namespace {
+class PrjStoreFiles : public testkit::TempDirTest {};
+}  // namespace
+
+// A CMYK picture is stored as a separated TIFF that other programs read
+// (ImageMagick here), the round trip stays exact, and files holding the
+// earlier raw form still load.
+TEST_F(PrjStoreFiles, CmykPicturesAsTiff) {
+  auto pic = picture(imaging::Mode::CMYK);
+  const std::string tiff = prjstore::encode_picture(pic).data;
+  ASSERT_TRUE(tiff.starts_with(std::string("II*\0", 4)) || tiff.starts_with(std::string("MM\0*", 4)));
+  EXPECT_EQ(*prjstore::decode_picture(Bytes(tiff)), *pic);
+  tools::write_file_atomic(file("p.tif"), tiff);
+  EXPECT_EQ(testkit::run("identify -format '%[colorspace] %w %h %[bit-depth]' '" + file("p.tif") + "'"), "CMYK 5 3 8");
+  // Every sample, as ImageMagick reads it, in C, M, Y, K order.
+  EXPECT_EQ(testkit::run("convert '" + file("p.tif") + "' -depth 8 cmyk:-"), std::string(pic->data.begin(), pic->data.end()));
+
+  const std::string json = prjstore::to_json(Map{{"cmyk", pic}});
+  EXPECT_NE(json.find("\"tiff\""), std::string::npos);
+  EXPECT_EQ(json.find("\"raw\""), std::string::npos);
+  EXPECT_EQ(*prjstore::from_json(json)["cmyk"].as_picture(), *pic);
+
+  const std::string raw(pic->data.begin(), pic->data.end());
+  const std::string old = R"({"format":"glyphora-project","formatVersion":1,"project":{"cmyk":{"$picture":{"mode":"CMYK","width":5,"height":3,"raw":")" +
+                          prjstore::base64_encode(raw) + R"("}}}})";
+  EXPECT_EQ(*prjstore::from_json(old)["cmyk"].as_picture(), *pic);
+
+  // A TIFF that is damaged or holds another mode is refused.
+  EXPECT_THROW(prjstore::decode_picture(Bytes(tiff.substr(0, tiff.size() / 2))), tools::ValueError);
+  for (const std::string& bytes : {tiff.substr(0, 8), imaging::encode_tiff(*picture(imaging::Mode::RGB))}) {
+    const std::string j = R"({"format":"glyphora-project","formatVersion":1,"project":{"p":{"$picture":{"mode":"CMYK","tiff":")" +
+                          prjstore::base64_encode(bytes) + R"("}}}})";
+    EXPECT_THROW(prjstore::from_json(j), tools::ValueError) << bytes.size();
+  }
 }

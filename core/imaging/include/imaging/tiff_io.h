@@ -80,4 +80,12 @@ Picture read_tiff(const std::string& path);
 // complete write.
 void write_tiff(const std::string& path, const Picture& pic, const TiffWriteOptions& opts = {});
 
+// The same on bytes in memory (files embedded in other files): the TIFF file
+// of the picture, and the picture of a TIFF file (read_tiff's conversions and
+// limits; IOError without a file name when the bytes are no TIFF or damaged).
+std::string encode_tiff(const Picture& pic, const TiffWriteOptions& opts = {});
+Picture decode_tiff(const std::string& bytes);
+// True when the bytes start with a TIFF or BigTIFF header (either byte order).
+bool is_tiff(const std::string& bytes);
+
 }  // namespace imaging

@@ -1,5 +1,5 @@
 // The byte format of project files: typed JSON that round-trips every value
-// kind exactly (pictures as base64 PNG). Reading produces only value kinds,
+// kind exactly (pictures as base64 PNG, CMYK ones as base64 TIFF). Reading produces only value kinds,
 // refuses unknown tags and bounds the size of pictures and arrays.
 #pragma once
 
@@ -19,8 +19,9 @@ void save(const tools::Map& data, const std::string& filename);
 std::string to_json(const tools::Map& data);
 tools::Map from_json(const std::string& text);
 
-// A picture as PNG bytes (CMYK, which PNG cannot hold, as its raw samples
-// behind a short header), and back; decoding bounds the size.
+// A picture as PNG bytes (CMYK, which PNG cannot hold, as a separated TIFF),
+// and back; decoding bounds the size and still reads the raw CMYK samples
+// behind a short header that earlier files hold.
 tools::Bytes encode_picture(const imaging::PicturePtr& picture);
 imaging::PicturePtr decode_picture(const tools::Bytes& bytes);
 
