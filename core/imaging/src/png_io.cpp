@@ -1,6 +1,7 @@
 #include "imaging/png_io.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstring>
@@ -89,7 +90,30 @@ Picture decode_png(const std::string& bytes) {
 
 Picture read_png(const std::string& path) { return decode_png(tools::read_file(path)); }
 
-std::string encode_png(const Picture& pic, std::optional<double> dpi) {
+namespace {
+
+bool opaque(const Picture& pic) {
+  if (pic.mode != Mode::RGBA) return false;
+  for (size_t i = 3; i < pic.data.size(); i += 4)
+    if (pic.data[i] != 255) return false;
+  return true;
+}
+
+// The picture's first three bands, for an opaque RGBA picture written as RGB.
+Picture rgb_of(const Picture& pic) {
+  Picture rgb(Mode::RGB, pic.width, pic.height);
+  const size_t n = static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height);
+  const uint8_t* s = pic.data.data();
+  uint8_t* d = rgb.data.data();
+  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
+  }
+  return rgb;
+}
+
+std::string encode(const Picture& pic, std::optional<double> dpi, bool fast) {
   int ctype;
   switch (pic.mode) {
     case Mode::L: ctype = PNG_COLOR_TYPE_GRAY; break;
@@ -109,6 +133,14 @@ std::string encode_png(const Picture& pic, std::optional<double> dpi) {
     throw tools::IOError("cannot write PNG: " + err);
   }
   png_set_write_fn(png, &out, write_to_string, flush_noop);
+  if (fast) {
+    // Code pictures are flat areas with sharp edges: the Up filter and
+    // zlib's run-length matching at level 1 compress them about as well as
+    // adaptive filtering at level 6, in a fraction of the time.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+  }
   png_set_IHDR(png, info, static_cast<png_uint_32>(pic.width), static_cast<png_uint_32>(pic.height), 8, ctype,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (dpi) {
@@ -123,8 +155,20 @@ std::string encode_png(const Picture& pic, std::optional<double> dpi) {
   return out;
 }
 
+}  // namespace
+
+std::string encode_png(const Picture& pic, std::optional<double> dpi) { return encode(pic, dpi, false); }
+
 void write_png(const std::string& path, const Picture& pic, std::optional<double> dpi) {
   tools::write_file_atomic(path, encode_png(pic, dpi));
+}
+
+std::string encode_png_export(const Picture& pic, std::optional<double> dpi) {
+  return opaque(pic) ? encode(rgb_of(pic), dpi, true) : encode(pic, dpi, true);
+}
+
+void export_png(const std::string& path, const Picture& pic, std::optional<double> dpi) {
+  tools::write_file_atomic(path, encode_png_export(pic, dpi));
 }
 
 }  // namespace imaging

@@ -66,7 +66,7 @@ std::string CodeMaker::export_rgb(const std::string& filename) {
   const imaging::Picture& pic = generated(im);
   std::string name = filename.ends_with(".png") ? filename : filename + ".png";
   refuse_cut_name(name);
-  imaging::write_png(name, pic, static_cast<double>(qr_setting("dpi")));
+  imaging::export_png(name, pic, static_cast<double>(qr_setting("dpi")));
   return name;
 }
 

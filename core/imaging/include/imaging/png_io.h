@@ -19,6 +19,12 @@ Picture read_png(const std::string& path);
 // dpi, when given, is written as the pHYs chunk.
 std::string encode_png(const Picture& pic, std::optional<double> dpi = std::nullopt);
 void write_png(const std::string& path, const Picture& pic, std::optional<double> dpi = std::nullopt);
+// The export form of every PNG file the program hands to users: an RGBA
+// picture whose every alpha is 255 is written as RGB, and the encoder is set
+// for speed (filter Up, zlib level 1 with run-length matching); the resolution
+// as in write_png, the file replaced only after a complete write.
+std::string encode_png_export(const Picture& pic, std::optional<double> dpi = std::nullopt);
+void export_png(const std::string& path, const Picture& pic, std::optional<double> dpi = std::nullopt);
 // True when the bytes start with the PNG signature.
 bool is_png(const std::string& bytes);
 
