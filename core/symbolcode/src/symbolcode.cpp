@@ -27,15 +27,22 @@ SymbolCode::SymbolCode(int version, int level)
   byteIndex.reset();
   _generator_length.reset();
 
+  // The data positions are the cells no function pattern takes, whatever the
+  // mask: a mask array is its pattern's function modules with the mask
+  // function applied at those cells. That gives build_mask_array's result
+  // without a data placement for every pattern.
+  build_data_positions();
   ModuleMatrix f;
   for (int p = 0; p < 8; ++p) {
     f = build_function_pattern_array(p);
-    ModuleMatrix m = build_mask_array(p);
-    for (size_t i = 0; i < m.data().size(); ++i) m.data()[i] ^= f.data()[i];
+    ModuleMatrix m = f;
+    for (int k = 0; k < position_count; ++k) {
+      const int r = data_positions.rows[static_cast<size_t>(k)], c = data_positions.cols[static_cast<size_t>(k)];
+      if (SymbolUtil::get_mask(p, r, c)) m(r, c) ^= 1;
+    }
     mask_bases[static_cast<size_t>(p)] = std::move(m);
   }
   mask_bases[MASK_NONE] = f;
-  build_data_positions();
 
   // The fast path's own forms of the same data: flat indexes and packed bases.
   const int n = module_count;
