@@ -151,11 +151,41 @@ imaging::Picture crop(const imaging::Picture& pic, const IBox& b) {
   return out;
 }
 
+imaging::Picture enlarge_blocks(const imaging::Picture& pic, const IBox& cut, int z) {
+  if (cut.x0 < 0 || cut.y0 < 0 || cut.x1 > pic.width || cut.y1 > pic.height || cut.x1 <= cut.x0 || cut.y1 <= cut.y0 ||
+      z < 1)
+    throw tools::ValueError("enlarge box lies outside the picture");
+  const int bands = pic.bands();
+  imaging::Picture out;
+  out.mode = pic.mode;
+  out.width = (cut.x1 - cut.x0) * z;
+  out.height = (cut.y1 - cut.y0) * z;
+  // Rows are appended to reserved room: the picture is never zero-filled first.
+  const size_t rowBytes = out.stride();
+  out.data.reserve(rowBytes * static_cast<size_t>(out.height));
+  std::vector<uint8_t> row(rowBytes);
+  for (int sy = cut.y0; sy < cut.y1; ++sy) {
+    uint8_t* d = row.data();
+    const uint8_t* s = pic.px(cut.x0, sy);
+    for (int sx = cut.x0; sx < cut.x1; ++sx, s += bands)
+      for (int k = 0; k < z; ++k, d += bands) std::memcpy(d, s, static_cast<size_t>(bands));
+    for (int k = 0; k < z; ++k) out.data.insert(out.data.end(), row.begin(), row.end());
+  }
+  return out;
+}
+
 imaging::PicturePtr view_picture(const imaging::PicturePtr& pic, const CutPlan& plan) {
   switch (plan.kind) {
     case CutPlan::Kind::Whole: return pic;
     case CutPlan::Kind::Shrink: return rescale::resize_linear(pic, {plan.width, plan.height});
     case CutPlan::Kind::Enlarge:
+      if (plan.filter == imaging::Filter::NEAREST) {
+        // A whole-number zoom: nearest sampling makes every picture pixel a
+        // z × z block, which is copied instead of sampled pixel by pixel.
+        const int z = plan.width / (plan.cut.x1 - plan.cut.x0);
+        if (z * (plan.cut.x1 - plan.cut.x0) == plan.width && z * (plan.cut.y1 - plan.cut.y0) == plan.height)
+          return imaging::share(enlarge_blocks(*pic, plan.cut, z));
+      }
       return rescale::resize(imaging::share(crop(*pic, plan.cut)), {plan.width, plan.height}, plan.filter);
     case CutPlan::Kind::Empty: return nullptr;
   }

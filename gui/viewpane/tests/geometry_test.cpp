@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "imaging/types.h"
+#include "rescale/rescale.h"
 #include "tools/errors.h"
 #include "viewpane/geometry.h"
 
@@ -154,6 +155,21 @@ TEST(CutPlan, WholeNumberZoomsMakeBlocks) {
     for (int x = 0; x < 8; ++x) EXPECT_EQ(shown->px(x, y)[0], (x / 2) * 10 + y / 2);
   EXPECT_EQ(view_picture(ptr, plan_cut(4, 4, {}, 1.0)), ptr);  // the very picture at 100 %
   EXPECT_EQ(view_picture(ptr, plan_cut(4, 4, {}, 0.0625))->width, 1);
+}
+
+TEST(CutPlan, BlockCopiesAreNearestSampling) {
+  // Odd sizes and RGBA: the block copy must give the resampler's very pixels.
+  Picture pic(Mode::RGBA, 37, 23);
+  for (size_t i = 0; i < pic.data.size(); ++i) pic.data[i] = static_cast<uint8_t>(i * 7 + i / 5);
+  auto ptr = imaging::share(pic);
+  for (int z : {2, 3, 4, 16}) {
+    const IBox box{3, 5, 30, 22};
+    Picture want = *rescale::resize(imaging::share(crop(pic, box)), {27 * z, 17 * z}, imaging::NEAREST);
+    EXPECT_EQ(enlarge_blocks(pic, box, z), want) << z;
+  }
+  CutPlan p = plan_cut(37, 23, {40, 20, 80, 60}, 4);
+  EXPECT_EQ(*view_picture(ptr, p), *rescale::resize(imaging::share(crop(pic, p.cut)), {p.width, p.height},
+                                                    imaging::NEAREST));
 }
 
 TEST(GrayOut, HalfwayToWhiteRoundedUp) {

@@ -10,6 +10,8 @@
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
+#include "imaging/convert.h"
+#include "testkit/zbar.h"
 #include "tk/testing.h"
 #include "viewpane/viewpane.h"
 #include "widgetkit/fake_panes.h"
@@ -105,7 +107,10 @@ class PaneTest : public tk::testing::GuiTest {
     return {static_cast<int>(c.first + half), static_cast<int>(c.second + half)};
   }
   // The grey picture zbar reads of an RGB(A) picture.
-  static std::vector<std::string> decode(const imaging::Picture& p);
+  static std::vector<std::string> decode(const imaging::Picture& p) {
+    imaging::Picture g = imaging::convert(p, imaging::Mode::L);
+    return testkit::zbar_qr_symbols(g.data, g.width, g.height);
+  }
 
   wk::fakes::GuiMain host;
   std::shared_ptr<wk::fakes::BackgroundThread> worker = std::make_shared<wk::fakes::BackgroundThread>();

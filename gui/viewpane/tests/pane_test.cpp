@@ -17,11 +17,6 @@
 
 namespace vptest {
 
-std::vector<std::string> PaneTest::decode(const imaging::Picture& p) {
-  imaging::Picture g = imaging::convert(p, imaging::Mode::L);
-  return testkit::zbar_qr_symbols(g.data, g.width, g.height);
-}
-
 namespace {
 
 using viewpane::Box;

@@ -98,6 +98,9 @@ CutPlan plan_cut(int W, int H, const Box& viewBox, double z);
 
 // The rectangle (left, top, right, bottom) of pic; the box must lie inside.
 imaging::Picture crop(const imaging::Picture& pic, const IBox& box);
+// The box of pic enlarged z times, every pixel a z × z block: the same
+// picture as nearest sampling of the box onto z times its size.
+imaging::Picture enlarge_blocks(const imaging::Picture& pic, const IBox& box, int z);
 // The picture the plan shows (the very picture for Whole, null for Empty).
 imaging::PicturePtr view_picture(const imaging::PicturePtr& pic, const CutPlan& plan);
 
