@@ -80,6 +80,7 @@ void RecordsheetPanel::construct() {
   }
   set_weights(pageFrame);
   currentPage = pages.front();
+  if (currentPage->lift) currentPage->lift();  // the page the "Type" list names is the one on top
 
   toggledFrame->bind("<Button-1>", [this](const tk::Event&) {
     update_data();
@@ -126,10 +127,11 @@ void RecordsheetPanel::commit_data(std::optional<std::string> dataSymString) {
       return;  // a page that cannot compose hands nothing over
     }
   }
-  const tools::Bytes bytes = tools::make_utf8(tools::Value(tools::Bytes(richentry::unescape_newlines(*dataSymString))));
+  // Bytes that are not UTF-8 are read as Windows-1252 (Latin-1 where that
+  // leaves a byte undefined), so every commit stores UTF-8.
+  const std::string text = bytes_to_text(richentry::unescape_newlines(*dataSymString));
   auto& qri = appconf::qri();
-  const tools::Value stored =
-      wk::lookup(wk::roles::contentPane)->gray_check2(qri.attr("dataSymString"), tools::Value(bytes.data));
+  const tools::Value stored = wk::lookup(wk::roles::contentPane)->gray_check2(qri.attr("dataSymString"), text);
   qri.set_attr("dataSymString", stored);
   document().data_set(tools::make_unicode(stored));
 }

@@ -82,6 +82,8 @@ TEST_F(Panel, Construction) {
   EXPECT_EQ(tk::callv({p->typeCombo->combo->path(), "cget", "-values"}).strings(), names);
   EXPECT_EQ(p->typeCombo->get(), "URL (http link)");
   EXPECT_EQ(p->currentPage, p->pages.front());
+  auto pageOrder = tk::callv({"winfo", "children", p->pageFrame->path()}).strings();
+  EXPECT_EQ(pageOrder.back(), p->httpPage->frame->path());  // the first page lies on top
   ASSERT_TRUE(p->importButton);
   EXPECT_EQ(p->importButton->cget("text"), "Import...");
   EXPECT_EQ(p->toggledFrame->grid_info().at("row"), "20");
@@ -189,6 +191,9 @@ TEST_F(Panel, CommitConvertsLineEndsAndBytes) {
   EXPECT_EQ(document_text(), "a\nb\nc");
   p->update_data(std::string("caf\xE9"));  // not UTF-8: read as Windows-1252
   EXPECT_EQ(content_text(), "café");
+  p->update_data(std::string("x\x81y"));  // a byte Windows-1252 leaves undefined
+  EXPECT_EQ(content_text(), "x\u0081y");
+  EXPECT_EQ(document_text(), "x\u0081y");
   EXPECT_EQ(p->currentPage, p->httpPage);  // no page was loaded
 }
 

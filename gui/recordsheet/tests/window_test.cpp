@@ -1,0 +1,123 @@
+// The content editor in a real window: keys and clicks come from xdotool
+// through the X server, the generated design is read back by zbar.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "recordsheet/panel.h"
+#include "rs_fixture.h"
+#include "testkit/command.h"
+#include "testkit/zbar.h"
+#include "widgetkit/fake_panes.h"
+
+namespace rs = recordsheet;
+namespace wk = widgetkit;
+
+namespace {
+
+class Window : public RsTest {
+ protected:
+  void SetUp() override {
+    RsTest::SetUp();
+    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    appconf::new_project();
+    codedoc::q();
+    tk::root()->geometry("1000x720+0+0");
+    tk::root()->title("Glyphora");
+    wk::state().guiMain.set(&main);
+    appconf::guiMain() = &main;
+    wk::register_pane<wk::IContentPane>(wk::roles::contentPane, content);
+    wk::register_pane<wk::IViewPane>(wk::roles::viewPane, view);
+    wk::register_pane<wk::IViewPane>(wk::roles::editArea, edit);
+    cell = tk::make<wk::Frame>(tk::root());
+    cell->grid({{"row", 0}, {"column", 0}, {"sticky", "nesw"}});
+    tk::root()->grid_rowconfigure(0, {{"weight", 1}});
+    tk::root()->grid_columnconfigure(0, {{"weight", 1}});
+    panel = rs::RecordsheetPanel::create(cell);
+    wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheet, panel);
+  }
+  void TearDown() override {
+    wk::unregister_pane(wk::roles::contentPane);
+    wk::unregister_pane(wk::roles::viewPane);
+    wk::unregister_pane(wk::roles::editArea);
+    wk::unregister_pane(wk::roles::recordSheet);
+    wk::state().guiMain.reset();
+    appconf::guiMain() = nullptr;
+    RsTest::TearDown();
+  }
+  static std::string content_text() { return appconf::qri().attr("dataSymString").as_text(); }
+  // Clicks the middle of a widget with the real pointer.
+  static void click(const tk::Widget& w) {
+    tk::update();
+    const int x = w.winfo_rootx() + w.winfo_width() / 2, y = w.winfo_rooty() + w.winfo_height() / 2;
+    std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+  }
+  static void type(tk::Widget& w, const std::string& text) {
+    w.focus_force();
+    tk::update();
+    std::system(("xdotool type --delay 20 '" + text + "'").c_str());
+  }
+  // The text zbar reads from the design document's view picture.
+  static std::string decoded() {
+    auto& d = codedoc::q();
+    d.make_q();
+    auto pic = d.get_image_view();
+    std::vector<uint8_t> grey(static_cast<size_t>(pic->width) * pic->height);
+    const int ch = pic->mode == imaging::Mode::RGBA ? 4 : 3;
+    for (size_t i = 0; i < grey.size(); ++i) {
+      const uint8_t* px = pic->data.data() + i * ch;
+      grey[i] = static_cast<uint8_t>((299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000);
+    }
+    auto symbols = testkit::zbar_qr_symbols(grey, pic->width, pic->height);
+    return symbols.size() == 1 ? symbols[0] : std::string("(") + std::to_string(symbols.size()) + " symbols)";
+  }
+
+  wk::fakes::GuiMain main;
+  std::shared_ptr<wk::fakes::ContentPane> content = std::make_shared<wk::fakes::ContentPane>();
+  std::shared_ptr<wk::fakes::ViewPane> view = std::make_shared<wk::fakes::ViewPane>();
+  std::shared_ptr<wk::fakes::ViewPane> edit = std::make_shared<wk::fakes::ViewPane>();
+  std::shared_ptr<wk::Frame> cell;
+  std::shared_ptr<rs::RecordsheetPanel> panel;
+};
+
+TEST_F(Window, TypingInAFieldCommitsAndTheCodeReadsIt) {
+  appconf::qri().set_attr("dataSymString", std::string("tel:+49"));
+  panel->show();
+  tk::update();
+  ASSERT_EQ(panel->currentPage, panel->telPage);
+  auto& entry = *panel->telPage->phoneField->entry;
+  entry.icursor("end");
+  const int displays = view->displays;
+  type(entry, "30 1234");
+  ASSERT_TRUE(wait_for([] { return content_text() == "tel:+49301234"; })) << content_text();
+  EXPECT_GT(view->displays, displays);  // the preview is redrawn on every key
+  EXPECT_EQ(decoded(), "tel:+49301234");
+}
+
+TEST_F(Window, ChoosingATypeWithTheMouseSwitchesThePage) {
+  panel->show();
+  tk::update();
+  // Open the list with a click, go to its top and pick "eMail", the third entry.
+  click(*panel->typeCombo->combo);
+  tk::update();
+  std::system("xdotool key --delay 30 Up Up Up Up Up Up Up Up Up Down Down Return");
+  ASSERT_TRUE(wait_for([&] { return panel->currentPage == panel->mailtoPage; })) << panel->typeCombo->get();
+  EXPECT_EQ(content_text(), "mailto:");
+  type(*panel->mailtoPage->emailField->entry, "ann@example.org");
+  ASSERT_TRUE(wait_for([] { return content_text() == "mailto:ann@example.org"; })) << content_text();
+  type(*panel->mailtoPage->subjectField->entry, "Hi & bye");
+  ASSERT_TRUE(wait_for([] { return content_text() == "mailto:ann@example.org?subject=Hi%20%26%20bye"; }))
+      << content_text();
+  EXPECT_EQ(decoded(), "mailto:ann@example.org?subject=Hi%20%26%20bye");
+  if (const char* shot = std::getenv("GLY_SCREENSHOT")) {
+    std::system(("import -window root " + std::string(shot) + "-mail.png").c_str());
+    panel->switch_page(panel->vcardPage);
+    panel->vcardPage->firstName->set("Ann");
+    tk::update();
+    std::system(("import -window root " + std::string(shot) + "-vcard.png").c_str());
+  }
+}
+
+}  // namespace
