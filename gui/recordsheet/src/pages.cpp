@@ -4,7 +4,6 @@
 #include <filesystem>
 
 #include "appconf/appconf.h"
-#include "codedoc/document.h"
 #include "tools/errors.h"
 #include "tools/text.h"
 
@@ -12,13 +11,19 @@ namespace recordsheet {
 
 namespace wk = widgetkit;
 
-namespace {
-
-// The design document the pages clean texts with.
 codedoc::CodeDocument& document() {
   if (auto* d = dynamic_cast<codedoc::CodeDocument*>(appconf::qrI())) return *d;
   return codedoc::q();
 }
+
+void weight_last_cell(const std::shared_ptr<tk::Widget>& container) {
+  auto c = wk::grid_counters(container);
+  if (!c) return;  // nothing placed: no weights
+  container->grid_rowconfigure(c->row_number(), {{"weight", 10}});
+  if (auto col = wk::parse_integer(c->column)) container->grid_columnconfigure(static_cast<int>(*col), {{"weight", 10}});
+}
+
+namespace {
 
 [[noreturn]] void no_member(const char* name) {
   throw tools::AttributeError(std::string("the page has no attribute '") + name + "'");
@@ -38,11 +43,7 @@ void ContentTypePage::init_gui(const std::shared_ptr<tk::Widget>& master) {
   auto f = frame;
   lift = [f] { f->lift(); };
   build_fields();
-  if (auto c = wk::grid_counters(frame)) {
-    frame->grid_rowconfigure(c->row_number(), {{"weight", 10}});
-    if (auto col = wk::parse_integer(c->column))
-      frame->grid_columnconfigure(static_cast<int>(*col), {{"weight", 10}});
-  }
+  weight_last_cell(frame);
 }
 
 void ContentTypePage::scroll(const tk::Event&) {}
@@ -132,15 +133,15 @@ bool PlainTextPage::loads(const std::string& s, const std::optional<std::string>
   return true;
 }
 
-void HttpUrlPage::define_type() {
-  displayString = "URL (http link)";
-  uri = "http://";
-}
-
-void HttpUrlPage::build_fields() {
+void LinkPage::build_fields() {
   urlField = std::make_shared<WebsiteField>(uri, frame);
   add_field(urlField);
   field = urlField;
+}
+
+void HttpUrlPage::define_type() {
+  displayString = "URL (http link)";
+  uri = "http://";
 }
 
 void HttpUrlPage::loaded_uri_to_http() { loadedUri = recordsheet::loaded_uri_to_http(loadedUri); }
@@ -148,12 +149,6 @@ void HttpUrlPage::loaded_uri_to_http() { loadedUri = recordsheet::loaded_uri_to_
 void HttpsUrlPage::define_type() {
   displayString = "URL secure (https link)";
   uri = "https://";
-}
-
-void HttpsUrlPage::build_fields() {
-  urlField = std::make_shared<WebsiteField>(uri, frame);
-  add_field(urlField);
-  field = urlField;
 }
 
 void HttpsUrlPage::loaded_uri_to_https() { loadedUri = recordsheet::loaded_uri_to_https(loadedUri); }
@@ -309,6 +304,20 @@ void VCardPage::heading(const std::string& text) {
   wk::gri(tk::make<wk::Label>(tk::Options{{"text", text}}), {{"row", "plus10"}, {"columnspan", 100}, {"column", 0}});
 }
 
+void VCardPage::address_rows(const std::string& title, const std::string& keySuffix,
+                             const std::array<std::shared_ptr<DataField>*, 7>& members) {
+  static const std::array<std::pair<const char*, const char*>, 7> rows = {{{"Street house-number", "street"},
+                                                                          {"Extended address", "extendedAddress"},
+                                                                          {"Postal code", "postalCode"},
+                                                                          {"City", "city"},
+                                                                          {"Province", "province"},
+                                                                          {"Country", "country"},
+                                                                          {"Postbox", "postBox"}}};
+  heading(title);
+  for (size_t i = 0; i < rows.size(); ++i)
+    *members[i] = field_row<DataField>(rows[i].first, rows[i].second + keySuffix);
+}
+
 void VCardPage::build_fields() {
   namePrefix = field_row<DataField>("Name prefix", "prefix");
   firstName = field_row<DataField>("First name", "firstName");
@@ -324,23 +333,9 @@ void VCardPage::build_fields() {
   mobile = field_row<PhoneField>("Mobile phone*", "mobile");
   fax = field_row<PhoneField>("Fax", "fax");
   SpacerLine{};
-  heading("Primary address");
-  street = field_row<DataField>("Street house-number", "street");
-  extended = field_row<DataField>("Extended address", "extendedAddress");
-  code = field_row<DataField>("Postal code", "postalCode");
-  city = field_row<DataField>("City", "city");
-  province = field_row<DataField>("Province", "province");
-  country = field_row<DataField>("Country", "country");
-  postBox = field_row<DataField>("Postbox", "postBox");
+  address_rows("Primary address", "", {&street, &extended, &code, &city, &province, &country, &postBox});
   SpacerLine{};
-  heading("Secondary address");
-  street2 = field_row<DataField>("Street house-number", "street2");
-  extended2 = field_row<DataField>("Extended address", "extendedAddress2");
-  code2 = field_row<DataField>("Postal code", "postalCode2");
-  city2 = field_row<DataField>("City", "city2");
-  province2 = field_row<DataField>("Province", "province2");
-  country2 = field_row<DataField>("Country", "country2");
-  postBox2 = field_row<DataField>("Postbox", "postBox2");
+  address_rows("Secondary address", "2", {&street2, &extended2, &code2, &city2, &province2, &country2, &postBox2});
   SpacerLine{};
   note = field_row<DataField>("Note", "note");
   SpacerLine{};

@@ -2,7 +2,6 @@
 #include "recordsheet/panel.h"
 
 #include "appconf/appconf.h"
-#include "codedoc/document.h"
 #include "richentry/richentry.h"
 #include "tools/errors.h"
 #include "tools/text.h"
@@ -13,22 +12,9 @@ namespace wk = widgetkit;
 
 namespace {
 
-codedoc::CodeDocument& document() {
-  if (auto* d = dynamic_cast<codedoc::CodeDocument*>(appconf::qrI())) return *d;
-  return codedoc::q();
-}
-
 template <class T>
 bool same(const std::shared_ptr<ContentTypePage>& page, const std::shared_ptr<T>& other) {
   return other && page.get() == static_cast<ContentTypePage*>(other.get());
-}
-
-void set_weights(const std::shared_ptr<tk::Widget>& container) {
-  if (auto c = wk::grid_counters(container)) {
-    container->grid_rowconfigure(c->row_number(), {{"weight", 10}});
-    if (auto col = wk::parse_integer(c->column))
-      container->grid_columnconfigure(static_cast<int>(*col), {{"weight", 10}});
-  }
 }
 
 }  // namespace
@@ -71,14 +57,14 @@ void RecordsheetPanel::construct() {
   wk::gri(separator, {{"sticky", "new"}, {"columnspan", 30}}, {.pad = 5});
   pageFrame = tk::make<wk::Frame>(toggledFrame);
   wk::gri(pageFrame, {{"sticky", "nwse"}, {"columnspan", 30}}, {.pad = 5});
-  set_weights(toggledFrame);
+  weight_last_cell(toggledFrame);
   toggledFrame->lower();
 
   for (auto& p : pages) {
     p->init_gui(pageFrame);
     p->update_func = [this] { update_data(); };
   }
-  set_weights(pageFrame);
+  weight_last_cell(pageFrame);
   currentPage = pages.front();
   if (currentPage->lift) currentPage->lift();  // the page the "Type" list names is the one on top
 

@@ -321,8 +321,14 @@ class VCardPageTest : public RsTest {
 
 TEST_F(VCardPageTest, FormOrderAndCaptions) {
   ASSERT_EQ(vc->fields.size(), 26u);
-  EXPECT_EQ(vc->fields.front()->vCode, "prefix");
-  EXPECT_EQ(vc->fields.back()->vCode, "note");
+  std::vector<std::string> keys;
+  for (auto& f : vc->fields) keys.push_back(f->vCode.value_or("?"));
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "prefix", "firstName", "lastName", "jobTitle", "organisation", "website", "eMail", "telWork",
+                      "telHome", "mobile", "fax", "street", "extendedAddress", "postalCode", "city", "province",
+                      "country", "postBox", "street2", "extendedAddress2", "postalCode2", "city2", "province2",
+                      "country2", "postBox2", "note"}));
+  EXPECT_EQ(vc->code2->label->cget("text"), "Postal code");
   EXPECT_EQ(vc->eMail->label->cget("text"), "eMail");
   EXPECT_EQ(vc->eMail->vCode, "eMail");
   EXPECT_EQ(vc->telWork->label->cget("text"), "Work phone*");

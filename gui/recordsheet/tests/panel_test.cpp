@@ -7,7 +7,7 @@
 #include "recordsheet/batch.h"
 #include "recordsheet/panel.h"
 #include "rs_fixture.h"
-#include "testkit/zbar.h"
+#include "decode.h"
 #include "widgetkit/fake_panes.h"
 
 namespace rs = recordsheet;
@@ -260,16 +260,7 @@ TEST_F(Panel, CommittedTextDecodesFromTheGeneratedCode) {
   p->geoPage->longitudeField->set("13.405");
   p->update_data();
   EXPECT_EQ(content_text(), "geo:52.520000,13.405000");
-  auto& d = codedoc::q();
-  d.make_q();
-  auto pic = d.get_image_view();
-  std::vector<uint8_t> grey(static_cast<size_t>(pic->width) * pic->height);
-  const int ch = pic->mode == imaging::Mode::RGBA ? 4 : 3;
-  for (size_t i = 0; i < grey.size(); ++i) {
-    const uint8_t* px = pic->data.data() + i * ch;
-    grey[i] = static_cast<uint8_t>((299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000);
-  }
-  auto symbols = testkit::zbar_qr_symbols(grey, pic->width, pic->height);
+  auto symbols = decoded_view();
   ASSERT_EQ(symbols.size(), 1u);
   EXPECT_EQ(symbols[0], "geo:52.520000,13.405000");
 }

@@ -9,7 +9,7 @@
 #include "recordsheet/panel.h"
 #include "rs_fixture.h"
 #include "testkit/command.h"
-#include "testkit/zbar.h"
+#include "decode.h"
 #include "widgetkit/fake_panes.h"
 
 namespace rs = recordsheet;
@@ -59,19 +59,10 @@ class Window : public RsTest {
     tk::update();
     std::system(("xdotool type --delay 20 '" + text + "'").c_str());
   }
-  // The text zbar reads from the design document's view picture.
+  // The one text zbar reads from the design document's view picture.
   static std::string decoded() {
-    auto& d = codedoc::q();
-    d.make_q();
-    auto pic = d.get_image_view();
-    std::vector<uint8_t> grey(static_cast<size_t>(pic->width) * pic->height);
-    const int ch = pic->mode == imaging::Mode::RGBA ? 4 : 3;
-    for (size_t i = 0; i < grey.size(); ++i) {
-      const uint8_t* px = pic->data.data() + i * ch;
-      grey[i] = static_cast<uint8_t>((299 * px[0] + 587 * px[1] + 114 * px[2]) / 1000);
-    }
-    auto symbols = testkit::zbar_qr_symbols(grey, pic->width, pic->height);
-    return symbols.size() == 1 ? symbols[0] : std::string("(") + std::to_string(symbols.size()) + " symbols)";
+    auto symbols = decoded_view();
+    return symbols.size() == 1 ? symbols[0] : "(" + std::to_string(symbols.size()) + " symbols)";
   }
 
   wk::fakes::GuiMain main;

@@ -3,12 +3,14 @@
 // of a panel lie in one grid cell; the panel raises the page it shows.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "codedoc/document.h"
 #include "recordsheet/content.h"
 #include "recordsheet/fields.h"
 #include "tk/media.h"
@@ -16,6 +18,11 @@
 #include "widgetkit/widgetkit.h"
 
 namespace recordsheet {
+
+// The design document the editor works on (appconf's qrI, else codedoc's own).
+codedoc::CodeDocument& document();
+// Gives the last grid row and column the placer used in container the weight 10.
+void weight_last_cell(const std::shared_ptr<tk::Widget>& container);
 
 // The contract between the panel and any page. Composing, loading and
 // clearing are optional: a page without them throws tools::AttributeError,
@@ -95,24 +102,26 @@ class PlainTextPage : public UriTypePage {
   std::shared_ptr<TextBoxField> textBox;
 };
 
-class HttpUrlPage : public UriTypePage {
+// The two link pages: one address field captioned with the scheme.
+class LinkPage : public UriTypePage {
  public:
-  HttpUrlPage() { define_type(); }
-  void define_type() override;
   void build_fields() override;
-  void loaded_uri_to_http();
 
   std::shared_ptr<WebsiteField> urlField;
 };
 
-class HttpsUrlPage : public UriTypePage {
+class HttpUrlPage : public LinkPage {
+ public:
+  HttpUrlPage() { define_type(); }
+  void define_type() override;
+  void loaded_uri_to_http();
+};
+
+class HttpsUrlPage : public LinkPage {
  public:
   HttpsUrlPage() { define_type(); }
   void define_type() override;
-  void build_fields() override;
   void loaded_uri_to_https();
-
-  std::shared_ptr<WebsiteField> urlField;
 };
 
 class TelPage : public UriTypePage {
@@ -203,6 +212,9 @@ class VCardPage : public UriTypePage {
   template <class F>
   std::shared_ptr<F> field_row(const std::string& caption, const std::string& key);
   void heading(const std::string& text);
+  // A heading and the seven rows of a postal address (record keys with the suffix).
+  void address_rows(const std::string& title, const std::string& keySuffix,
+                    const std::array<std::shared_ptr<DataField>*, 7>& members);
 };
 
 }  // namespace recordsheet
