@@ -1,6 +1,11 @@
 // The scan check of a version-5 code at 12 pixels a module (as the program
-// renders it: RGBA, a border of 2 modules, about 490 pixels) against a bare
-// zbar scan of the same grey buffer, in the same run. Prints the ratio.
+// renders it: RGBA, a border of 2 modules, 492 pixels) against a bare zbar
+// scan of the same grey picture, in the same run. The check as the design
+// document makes it: the view picture's RGB bands shrunk to at most 7 pixels
+// a module (here halved to 246 pixels) and made grey in one pass, then
+// scanned; a full rendering is read at its own 492 pixels as well. Prints
+// the ratios, the preparation alone, and the step-by-step preparation it
+// replaces (RGB copy, resize, grey).
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 #include <zbar.h>
@@ -8,11 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <vector>
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "imaging/convert.h"
+#include "imaging/resize.h"
 #include "readback/readback.h"
 
 using namespace zbar;
@@ -43,15 +50,43 @@ const imaging::Picture& picture() {
   return p;
 }
 
+// The one resize of the scan size: 492 / 41 modules = 12 > 7, halved once.
+std::vector<readback::ScanStep> steps() { return {{picture().width / 2, picture().height / 2}}; }
+
+// The check's grey picture at the scan size (what zbar gets), and at the
+// picture's own size.
+imaging::Picture scan_grey() { return readback::grey_for_scan(picture(), steps(), true); }
+imaging::Picture full_grey() { return readback::grey_for_scan(picture(), {}, true); }
+
+// The scaled read: the fused preparation and the scan.
+readback::Bytes check_scaled(readback::CodeScanner& scanner) {
+  return scanner.scan_pil(readback::grey_for_scan(picture(), steps(), true));
+}
+// Both reads, as the check of a full rendering makes them.
+readback::Bytes check_both(readback::CodeScanner& scanner) {
+  readback::Bytes a = check_scaled(scanner);
+  readback::Bytes b = scanner.scan_pil(readback::grey_for_scan(picture(), {}, true));
+  if (a.data != b.data) throw std::runtime_error("the two reads differ");
+  return a;
+}
+
 void BM_ScanCheck(benchmark::State& state) {
   readback::CodeScanner scanner;
-  const imaging::Picture& p = picture();
   for (auto _ : state) {
-    readback::Bytes d = scanner.scan_pil(p);
+    readback::Bytes d = check_scaled(scanner);
     if (d.data != kData) state.SkipWithError("wrong data");
     benchmark::DoNotOptimize(d);
   }
-  state.counters["px"] = p.width;
+  state.counters["px"] = picture().width / 2;
+}
+
+void BM_ScanCheckBothReads(benchmark::State& state) {
+  readback::CodeScanner scanner;
+  for (auto _ : state) {
+    readback::Bytes d = check_both(scanner);
+    if (d.data != kData) state.SkipWithError("wrong data");
+    benchmark::DoNotOptimize(d);
+  }
 }
 
 // A zbar scanner set up once as the scan check sets up its own.
@@ -64,7 +99,7 @@ zbar_image_scanner_t* bare_scanner() {
   return sc;
 }
 
-// One bare scan of the grey buffer; true when it read the data.
+// One bare scan of a grey buffer; true when it read the data.
 bool bare_scan(zbar_image_scanner_t* sc, const imaging::Picture& grey) {
   zbar_image_t* im = zbar_image_create();
   zbar_image_set_format(im, zbar_fourcc('Y', '8', '0', '0'));
@@ -78,7 +113,7 @@ bool bare_scan(zbar_image_scanner_t* sc, const imaging::Picture& grey) {
 }
 
 void BM_BareZbar(benchmark::State& state) {
-  const imaging::Picture grey = readback::grey_for_scan(picture());
+  const imaging::Picture grey = scan_grey();
   zbar_image_scanner_t* sc = bare_scanner();
   for (auto _ : state)
     if (!bare_scan(sc, grey)) state.SkipWithError("wrong data");
@@ -86,42 +121,70 @@ void BM_BareZbar(benchmark::State& state) {
   state.counters["px"] = grey.width;
 }
 
-// The two scans taken in turn, so that load from elsewhere on the machine
+void BM_BareZbarFullSize(benchmark::State& state) {
+  const imaging::Picture grey = full_grey();
+  zbar_image_scanner_t* sc = bare_scanner();
+  for (auto _ : state)
+    if (!bare_scan(sc, grey)) state.SkipWithError("wrong data");
+  zbar_image_scanner_destroy(sc);
+  state.counters["px"] = grey.width;
+}
+
+// The preparation alone: fused, and step by step as it was made before.
+void BM_GreyPreparation(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(readback::grey_for_scan(picture(), steps(), true));
+}
+void BM_GreyPreparationStepByStep(benchmark::State& state) {
+  for (auto _ : state) {
+    imaging::Picture rgb = imaging::convert(picture(), imaging::Mode::RGB);
+    imaging::Picture half = imaging::resize_extent(rgb, rgb.width / 2, rgb.height / 2, imaging::Filter::BILINEAR);
+    benchmark::DoNotOptimize(readback::grey_for_scan(half));
+  }
+}
+
+// The two sides taken in turn, so that load from elsewhere on the machine
 // falls on both alike; medians of the single times in ms.
-std::pair<double, double> interleaved(int rounds) {
+struct Interleaved {
+  double scaled, both, bare, bareFull;
+};
+Interleaved interleaved(int rounds) {
   using clock = std::chrono::steady_clock;
   readback::CodeScanner scanner;
   zbar_image_scanner_t* sc = bare_scanner();
-  const imaging::Picture& p = picture();
-  const imaging::Picture grey = readback::grey_for_scan(p);
-  std::vector<double> ours, bare;
+  const imaging::Picture grey = scan_grey(), full = full_grey();
+  std::vector<double> scaled, both, bare, bareFull;
+  auto ms = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (int i = 0; i < rounds; ++i) {
     auto t0 = clock::now();
-    benchmark::DoNotOptimize(scanner.scan_pil(p));
+    benchmark::DoNotOptimize(check_scaled(scanner));
     auto t1 = clock::now();
     benchmark::DoNotOptimize(bare_scan(sc, grey));
     auto t2 = clock::now();
-    ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    bare.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    benchmark::DoNotOptimize(check_both(scanner));
+    auto t3 = clock::now();
+    benchmark::DoNotOptimize(bare_scan(sc, full));
+    auto t4 = clock::now();
+    scaled.push_back(ms(t0, t1));
+    bare.push_back(ms(t1, t2));
+    both.push_back(ms(t2, t3));
+    bareFull.push_back(ms(t3, t4));
   }
   zbar_image_scanner_destroy(sc);
   auto median = [](std::vector<double>& v) {
     std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
     return v[v.size() / 2];
   };
-  return {median(ours), median(bare)};
-}
-
-// The preparation alone (RGBA over white to grey), for reading the figures.
-void BM_GreyPreparation(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(readback::grey_for_scan(picture()));
+  return {median(scaled), median(both), median(bare), median(bareFull)};
 }
 
 // Repetitions, because the machine is shared: the ratio is taken of the
 // fastest repetition of each, which other load disturbs least.
 BENCHMARK(BM_ScanCheck)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbar)->Unit(benchmark::kMillisecond)->Repetitions(7);
-BENCHMARK(BM_GreyPreparation)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_ScanCheckBothReads)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareZbarFullSize)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_GreyPreparation)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_GreyPreparationStepByStep)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 
 // Keeps the fastest real time per iteration of every benchmark for the
 // ratio and shows only the summaries of the repetitions.
@@ -142,6 +205,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     ConsoleReporter::ReportRuns(shown.empty() ? runs : shown);
   }
+  double get(const std::string& name) const {
+    auto it = times.find(name);
+    return it == times.end() ? 0 : it->second;
+  }
   std::map<std::string, double> times;
 };
 
@@ -151,13 +218,20 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  auto check = reporter.times.find("BM_ScanCheck"), bare = reporter.times.find("BM_BareZbar");
-  if (check != reporter.times.end() && bare != reporter.times.end() && bare->second > 0)
-    std::printf("fastest: scan check %.3f ms, bare zbar %.3f ms; scan check / bare zbar = %.3f (goal <= 1.10)\n",
-                check->second, bare->second, check->second / bare->second);
-  const auto [ours, bare2] = interleaved(300);
-  std::printf("interleaved, 300 rounds: scan check %.3f ms, bare zbar %.3f ms (medians); ratio = %.3f (goal <= 1.10)\n",
-              ours, bare2, ours / bare2);
+  const double check = reporter.get("BM_ScanCheck"), bare = reporter.get("BM_BareZbar"),
+               both = reporter.get("BM_ScanCheckBothReads"), bareFull = reporter.get("BM_BareZbarFullSize");
+  if (check > 0 && bare > 0)
+    std::printf("fastest: scan check %.3f ms, bare zbar of its grey picture %.3f ms; ratio = %.3f (goal <= 1.05)\n",
+                check, bare, check / bare);
+  if (both > 0 && bare > 0 && bareFull > 0)
+    std::printf("fastest: both reads %.3f ms; / bare zbar at the scan size = %.3f; / bare zbar of both pictures (%.3f ms) = %.3f\n",
+                both, both / bare, bare + bareFull, both / (bare + bareFull));
+  const auto r = interleaved(300);
+  std::printf("interleaved, 300 rounds (medians): scan check %.3f ms, bare zbar %.3f ms, ratio = %.3f (goal <= 1.05)\n",
+              r.scaled, r.bare, r.scaled / r.bare);
+  std::printf("interleaved, 300 rounds (medians): both reads %.3f ms; / bare zbar at the scan size = %.3f; "
+              "/ bare zbar of both pictures (%.3f ms) = %.3f\n",
+              r.both, r.both / r.bare, r.bare + r.bareFull, r.both / (r.bare + r.bareFull));
   benchmark::Shutdown();
   return 0;
 }

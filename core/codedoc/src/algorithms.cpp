@@ -118,29 +118,48 @@ Matrix<int8_t> q_from_image(const imaging::Picture& im, const ReadSettings& rs, 
   const int c = center_inset(s, rs.centerShrinkFactor);
   const long long k = static_cast<long long>(s - 2 * c) * (s - 2 * c);
 
-  imaging::Picture grey(imaging::Mode::L, W, H);
-  for (int y = 0; y < H; ++y) {
-    const uint8_t* p = im.px(border, border + y);
+  // The modules whose pixels are read: all of them, or in blend mode with a
+  // transparent surround those the box touches (rows i0..i1-1, columns j0..j1-1).
+  int i0 = 0, i1 = n, j0 = 0, j1 = n;
+  if (o.blend && o.alphaBox) {
+    const auto& b = *o.alphaBox;
+    auto first = [&](int p) { return p <= border ? 0 : std::min(n, (p - border) / s); };
+    auto end = [&](int p) { return p <= border ? 0 : std::min(n, (p - border + s - 1) / s); };
+    j0 = first(b[0]), i0 = first(b[1]), j1 = end(b[2]), i1 = end(b[3]);
+    if (j1 <= j0 || i1 <= i0) i0 = i1 = j0 = j1 = 0;
+  }
+  const int x0 = j0 * s, y0 = i0 * s, RW = (j1 - j0) * s, RH = (i1 - i0) * s;
+
+  imaging::Picture grey(imaging::Mode::L, RW, RH);
+  for (int y = 0; y < RH; ++y) {
+    const uint8_t* p = im.px(border + x0, border + y0 + y);
     uint8_t* g = grey.px(0, y);
-    for (int x = 0; x < W; ++x, p += bands) g[x] = grey_of(p[0], p[1], p[2]);
+    for (int x = 0; x < RW; ++x, p += bands) g[x] = grey_of(p[0], p[1], p[2]);
   }
 
+  // The ground of a module in blend mode: painted where forced (light over
+  // dark), else the background value.
+  auto forced = [&](const std::optional<Matrix<int>>& mask, int i, int j) {
+    return mask && i < mask->rows() && j < mask->cols() && (*mask)(i, j) == 1;
+  };
+  auto ground = [&](int i, int j) -> uint8_t {
+    if (forced(o.forceQWhite, i, j)) return 255;
+    if (forced(o.forceQBlack, i, j)) return 0;
+    return static_cast<uint8_t>(o.bgValue);
+  };
   if (o.blend) {
-    imaging::Picture canvas(imaging::Mode::L, W, H, static_cast<uint8_t>(o.bgValue));
-    auto paint = [&](const std::optional<Matrix<int>>& mask, uint8_t value) {
-      if (!mask) return;
-      for (int i = 0; i < n && i < mask->rows(); ++i)
-        for (int j = 0; j < n && j < mask->cols(); ++j)
-          if ((*mask)(i, j) == 1)
-            for (int y = c; y < s - c; ++y) std::fill_n(canvas.px(j * s + c, i * s + y), s - 2 * c, value);
-    };
-    paint(o.forceQBlack, 0);
-    paint(o.forceQWhite, 255);
-    imaging::Picture ga(imaging::Mode::LA, W, H);
-    for (int y = 0; y < H; ++y) {
-      const uint8_t* p = im.px(border, border + y);
+    imaging::Picture canvas(imaging::Mode::L, RW, RH, static_cast<uint8_t>(o.bgValue));
+    for (int i = i0; i < i1; ++i)
+      for (int j = j0; j < j1; ++j) {
+        const uint8_t v = ground(i, j);
+        if (v != o.bgValue)
+          for (int y = c; y < s - c; ++y) std::fill_n(canvas.px((j - j0) * s + c, (i - i0) * s + y), s - 2 * c, v);
+      }
+    imaging::Picture ga(imaging::Mode::LA, RW, RH);
+    for (int y = 0; y < RH; ++y) {
+      const uint8_t* p = im.px(border + x0, border + y0 + y);
       uint8_t* q = ga.px(0, y);
-      for (int x = 0; x < W; ++x, p += bands, q += 2) {
+      for (int x = 0; x < RW; ++x, p += bands, q += 2) {
         q[0] = grey.px(x, y)[0];
         q[1] = p[3];
       }
@@ -154,10 +173,15 @@ Matrix<int8_t> q_from_image(const imaging::Picture& im, const ReadSettings& rs, 
   const long long darkBelow = k * (thr - rs.fuzzy), lightFrom = k * (thr + rs.fuzzy);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) {
-      uint32_t sum = 0;
-      for (int y = c; y < s - c; ++y) {
-        const uint8_t* g = grey.px(j * s + c, i * s + y);
-        for (int x = 0; x < s - 2 * c; ++x) sum += g[x];
+      long long sum = 0;
+      if (i >= i0 && i < i1 && j >= j0 && j < j1) {
+        for (int y = c; y < s - c; ++y) {
+          const uint8_t* g = grey.px((j - j0) * s + c, (i - i0) * s + y);
+          for (int x = 0; x < s - 2 * c; ++x) sum += g[x];
+        }
+      } else {
+        // Transparent pixels leave the ground exactly as it is.
+        sum = k * ground(i, j);
       }
       if (sum < darkBelow) grid(i, j) = 1;
       if (sum >= lightFrom) grid(i, j) = -1;

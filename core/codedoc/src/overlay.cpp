@@ -103,8 +103,16 @@ std::optional<std::pair<ImageQ, ImageQ>> CodeDocument::q_from_overlay_scan() {
   ol.prepare();
   if (!ol.npIm) return std::nullopt;
   if (ol.npIm->height < 4) throw tools::MyException("q_from_overlay_scan: npIm < 4");
-  ImageQ A = q_from_image(*ol.npIm, true, 0);
-  ImageQ B = q_from_image(*ol.npIm, true, 255);
+  // Every step of the overlay's preparation works inside its box: the canvas
+  // is transparent elsewhere, so the modules there read from the ground
+  // alone and only those the box touches are read pixel by pixel. Between
+  // the trials of a maximizing only the box changes.
+  const imaging::Picture& c = *ol.npIm;
+  std::array<int, 4> box{0, 0, 0, 0};  // placed wholly outside: nothing to read
+  if (ol.box) box = {ol.box->x1, ol.box->y1, ol.box->x2.value_or(c.width),
+                     ol.box->y2.value_or(c.height)};
+  ImageQ A = q_from_image(c, true, 0, box);
+  ImageQ B = q_from_image(c, true, 255, box);
   return std::pair{std::move(A), std::move(B)};
 }
 

@@ -39,10 +39,12 @@ void blend_grey_alpha(imaging::Picture& canvas, const imaging::Picture& ga) { ba
 
 // --- reading pictures ------------------------------------------------------
 
-ImageQ CodeDocument::q_from_image(const imaging::Picture& npIm, bool blend, int bgValue) {
+ImageQ CodeDocument::q_from_image(const imaging::Picture& npIm, bool blend, int bgValue,
+                                  std::optional<std::array<int, 4>> alphaBox) {
   ReadOptions o;
   o.blend = blend;
   o.bgValue = bgValue;
+  o.alphaBox = alphaBox;
   if (blend) {
     o.forceQBlack = coderender::read_mask(appconf::qri().attr("forceQBlack"));
     o.forceQWhite = coderender::read_mask(appconf::qri().attr("forceQWhite"));

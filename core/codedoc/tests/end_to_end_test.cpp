@@ -391,3 +391,65 @@ TEST_F(MoreDesign, TwoCodesInOnePictureAreAmbiguousInBothTurns) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace codedoc;
+
+TEST_F(MoreDesign, TheOverlayReadInItsBoxIsTheWholeReading) {
+  // The reading restricted to the overlay's box against the reading of every
+  // pixel: sizes from a few modules to past the picture, off-centre, clipped
+  // at the edge, outlined and keyed, with forced modules of both kinds.
+  CodeDocument d;
+  design(d, 5, ErrorCorrectLevel::H, "boxed reading");
+  struct Case {
+    int size, posX, posY, outline;
+    const char* bgTrans;
+    const char* typeFq;
+  } cases[] = {
+      {30, 0, 0, 0, nullptr, nullptr},      {123, 0, 0, 0, nullptr, "light"}, {200, 37, -11, 2, nullptr, "dark"},
+      {160, 230, 0, 0, "border", nullptr},  {400, 0, 0, 1, "color", "light"}, {700, 0, 0, 0, nullptr, nullptr},
+      {90, -260, 250, 3, nullptr, "dark"},  {60, 900, 0, 0, nullptr, nullptr},
+  };
+  int compared = 0;
+  for (const Case& c : cases)
+    for (bool square : {false, true}) {
+      SCOPED_TRACE("size " + std::to_string(c.size) + " at " + std::to_string(c.posX) + "," + std::to_string(c.posY));
+      appconf::qri().set_attr("overlayPosX", c.posX);
+      appconf::qri().set_attr("overlayPosY", c.posY);
+      appconf::qri().set_attr("overlayOutlineAmount", c.outline);
+      appconf::qri().set_attr("overlayBgTrans", c.bgTrans ? tools::Value(c.bgTrans) : tools::Value());
+      imaging::Picture sq(imaging::Mode::RGB, 60, 40, 255);
+      for (int y = 5; y < 35; ++y)
+        for (int x = 5; x < 55; ++x) sq.px(x, y)[0] = sq.px(x, y)[1] = static_cast<uint8_t>(x * 4);
+      appconf::ws().overlay =
+          std::make_shared<logolayer::Overlay>(square ? imaging::share(std::move(sq)) : testkit::logo(100));
+      appconf::qri().set_attr("overlaySizeX", c.size);
+      d.force_q_clear();
+      if (c.typeFq) {
+        appconf::qri().set_attr("typeFq", c.typeFq);
+        d.force_q_from_overlay();
+      } else {
+        // Forced modules away from the logo, light over dark where both are.
+        imaging::Matrix<int> dark(37, 37, 0), light(37, 37, 0);
+        for (int i = 1; i < 8; ++i) dark(i, i + 2) = dark(30 - i, 4) = 1;
+        for (int i = 3; i < 6; ++i) light(i, i + 2) = light(33, i) = 1;
+        d.pinBlack()->set_all(std::optional(dark));
+        d.pinWhite()->set_all(std::optional(light));
+      }
+      auto boxed = d.q_from_overlay_scan();
+      const auto& ol = *appconf::ws().overlay;
+      if (!ol.npIm) {
+        EXPECT_FALSE(boxed);
+        continue;
+      }
+      ASSERT_TRUE(boxed);
+      EXPECT_EQ(boxed->first.data(), d.q_from_image(*ol.npIm, true, 0).data());
+      EXPECT_EQ(boxed->second.data(), d.q_from_image(*ol.npIm, true, 255).data());
+      ++compared;
+    }
+  EXPECT_GE(compared, 14);
+  d.force_q_clear();
+}
+
+}  // namespace

@@ -219,7 +219,9 @@ TEST_F(FittedDesign, TheCheckReadsThePictureAtItsWrittenSizeToo) {
   // The file as written does not read either.
   const std::string png = file("shrunk_only.png");
   imaging::write_png(png, *view, 300);
-  if (testkit::have("zbarimg")) EXPECT_EQ(testkit::zbarimg(png), "");
+  if (testkit::have("zbarimg")) {
+    EXPECT_EQ(testkit::zbarimg(png), "");
+  }
   // A full rendering is checked at both sizes; a quick one at the scan size.
   EXPECT_THROW(d.scan_test({.last = true}), ScanCheckRecognitionFailError);
   EXPECT_NO_THROW(d.scan_test({.last = false, .quick = true}));

@@ -3,6 +3,8 @@
 // mask-pattern optimisation and the module reading of pictures.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -123,6 +125,11 @@ struct ReadOptions {
   std::optional<Matrix<int>> forceQBlack;
   std::optional<Matrix<int>> forceQWhite;
   GreyBlend blendFn;
+  // Blend mode: the picture is fully transparent outside pixel columns
+  // x1..x2-1 and rows y1..y2-1 ({x1, y1, x2, y2}, quiet zone included).
+  // Modules wholly outside then read from their ground alone, as the blend
+  // of transparent pixels leaves it, without a pass over their pixels.
+  std::optional<std::array<int, 4>> alphaBox;
 };
 // The modules of a rendered picture (RGB or RGBA, quiet zone included) in the
 // document's orientation: 1 dark, -1 light, 0 undecided. A picture whose

@@ -161,7 +161,10 @@ class CodeDocument : public appconf::DocumentBase,
   IndexMap get_byte_bands() override;
 
   // --- reading pictures ------------------------------------------------------
-  ImageQ q_from_image(const imaging::Picture& npIm, bool blend = false, int bgValue = 0);
+  // `alphaBox`: in blend mode, the pixels outside it are fully transparent
+  // (see ReadOptions); the result is the same, with less work.
+  ImageQ q_from_image(const imaging::Picture& npIm, bool blend = false, int bgValue = 0,
+                      std::optional<std::array<int, 4>> alphaBox = std::nullopt);
   ImageQ get_image_q();
   std::optional<bool> alignment_pattern_damaged(const ImageQ& Q);
   PicturePtr resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules = {},
