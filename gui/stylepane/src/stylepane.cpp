@@ -275,7 +275,13 @@ StylePane::StylePane(tk::Master master) {
   check_color.clear();
 }
 
-StylePane::~StylePane() = default;
+StylePane::~StylePane() {
+  // The widgets' commands call back into this object: they go with it.
+  try {
+    if (frameMain && frameMain->alive()) frameMain->destroy();
+  } catch (...) {
+  }
+}
 
 // --- settings transfer ------------------------------------------------------------------------
 

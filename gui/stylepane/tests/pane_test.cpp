@@ -334,3 +334,11 @@ TEST_F(StyleTest, ASecondPressDuringTheSearchLeavesTheEndToTheFirst) {
   EXPECT_FALSE(host->blocked);
   EXPECT_EQ(p.spinSizeX->get(), appconf::qri().attr("overlaySizeX").as_int());
 }
+
+TEST_F(StyleTest, ThePaneTakesItsWidgetsWithIt) {
+  make_pane("expert");
+  auto frame = pane->frameMain;
+  wk::unregister_pane(wk::roles::stylePane);
+  pane.reset();
+  EXPECT_FALSE(frame->alive());
+}
