@@ -6,7 +6,8 @@
 // (b) 1000 bytes at level L in the smallest version that holds them, beside
 //     QRcode_encodeString8bit.
 // The encoder object is built once per version and level, as its callers keep
-// it; its construction is timed on its own.
+// it; its construction is timed on its own, and a one-off symbol (object built
+// for it) at 5-H and at the kilobyte's version runs beside libqrencode too.
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 
@@ -88,6 +89,16 @@ void peer(benchmark::State& state, const std::string& data, int version, int lev
   }
 }
 
+// A one-off symbol: the encoder object is built for it.
+void oneoff(benchmark::State& state, const std::string& data, int version, int level,
+            void (SymbolCode::*add)(std::string)) {
+  for (auto _ : state) {
+    SymbolCode qr(version, level);
+    (qr.*add)(data);
+    benchmark::DoNotOptimize(qr.make());
+  }
+}
+
 void construction(benchmark::State& state, int version, int level) {
   for (auto _ : state) {
     SymbolCode qr(version, level);
@@ -109,6 +120,11 @@ int main(int argc, char** argv) {
   const std::string kb = "bytes1000_L_v" + std::to_string(big);
   benchmark::RegisterBenchmark((kb + "/symbolcode").c_str(), ours, kilobyte(), big, L, &SymbolCode::add_data_8bit);
   benchmark::RegisterBenchmark((kb + "/libqrencode").c_str(), peer, kilobyte(), big, L, peer_8bit);
+  const std::string okb = "oneoff_" + kb;
+  benchmark::RegisterBenchmark("oneoff_alnum_H_v5/symbolcode", oneoff, url_upper(), 5, H, &SymbolCode::add_data_alpha);
+  benchmark::RegisterBenchmark("oneoff_alnum_H_v5/libqrencode", peer, url_upper(), 5, H, peer_own_mode);
+  benchmark::RegisterBenchmark((okb + "/symbolcode").c_str(), oneoff, kilobyte(), big, L, &SymbolCode::add_data_8bit);
+  benchmark::RegisterBenchmark((okb + "/libqrencode").c_str(), peer, kilobyte(), big, L, peer_8bit);
   benchmark::RegisterBenchmark("construction_H_v5", construction, 5, H);
   benchmark::RegisterBenchmark(("construction_L_v" + std::to_string(big)).c_str(), construction, big, L);
 
@@ -117,7 +133,9 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  reporter.print_ratios("ratio symbolcode / libqrencode (goal <= 1.0):", {u8, "url46_alnum_H_v5", kb}, "symbolcode",
-                        "libqrencode");
+  reporter.print_ratios("ratio symbolcode / libqrencode, encoder object kept (goal <= 0.3):",
+                        {u8, "url46_alnum_H_v5", kb}, "symbolcode", "libqrencode");
+  reporter.print_ratios("ratio symbolcode / libqrencode, one-off symbol with its construction (goal <= 1.0):",
+                        {"oneoff_alnum_H_v5", okb}, "symbolcode", "libqrencode");
   return 0;
 }

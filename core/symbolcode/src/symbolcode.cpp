@@ -32,20 +32,31 @@ SymbolCode::SymbolCode(int version, int level)
   // function applied at those cells. That gives build_mask_array's result
   // without a data placement for every pattern.
   build_data_positions();
+  const int n = module_count;
+  // Every mask function repeats after 12 rows and 12 columns: one byte per
+  // cell of that tile holds the eight patterns' values, bit p for pattern p.
+  uint8_t tile[12][12] = {};
+  for (int i = 0; i < 12; ++i)
+    for (int j = 0; j < 12; ++j)
+      for (int p = 0; p < 8; ++p) tile[i][j] |= static_cast<uint8_t>(SymbolUtil::get_mask(p, i, j) << p);
+  // The mask bits of each pattern at the data positions, one byte a cell.
+  ModuleMatrix dataMasks(n, n, 0);
+  for (int k = 0; k < position_count; ++k) {
+    const int r = data_positions.rows[static_cast<size_t>(k)], c = data_positions.cols[static_cast<size_t>(k)];
+    dataMasks(r, c) = tile[r % 12][c % 12];
+  }
   ModuleMatrix f;
   for (int p = 0; p < 8; ++p) {
     f = build_function_pattern_array(p);
     ModuleMatrix m = f;
-    for (int k = 0; k < position_count; ++k) {
-      const int r = data_positions.rows[static_cast<size_t>(k)], c = data_positions.cols[static_cast<size_t>(k)];
-      if (SymbolUtil::get_mask(p, r, c)) m(r, c) ^= 1;
-    }
+    uint8_t* out = m.data().data();
+    const uint8_t* bits = dataMasks.data().data();
+    for (size_t i = 0, cells = m.data().size(); i < cells; ++i) out[i] ^= (bits[i] >> p) & 1;
     mask_bases[static_cast<size_t>(p)] = std::move(m);
   }
   mask_bases[MASK_NONE] = f;
 
   // The fast path's own forms of the same data: flat indexes and packed bases.
-  const int n = module_count;
   flat_positions_.resize(static_cast<size_t>(position_count));
   packed_word_.resize(static_cast<size_t>(position_count));
   packed_bit_.resize(static_cast<size_t>(position_count));
