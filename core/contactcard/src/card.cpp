@@ -39,7 +39,7 @@ std::optional<std::string> phone_of(std::optional<std::string> v) {
   while (semi != std::string_view::npos) {
     size_t next = t.find(';', semi + 1);
     std::string_view param = t.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1);
-    if (starts_with_ci(param, "ext=") && param.size() > 4) number += "-" + std::string(param.substr(4));
+    if (starts_with_ci(param, "ext=") && param.size() > 4) number.append("-").append(param.substr(4));
     semi = next;
   }
   return number;

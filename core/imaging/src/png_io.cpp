@@ -94,32 +94,20 @@ namespace {
 
 bool opaque(const Picture& pic) {
   if (pic.mode != Mode::RGBA) return false;
-  for (size_t i = 3; i < pic.data.size(); i += 4)
-    if (pic.data[i] != 255) return false;
-  return true;
+  uint8_t all = 255;
+  for (size_t i = 3; i < pic.data.size(); i += 4) all &= pic.data[i];
+  return all == 255;
 }
 
-// The picture's first three bands, for an opaque RGBA picture written as RGB.
-Picture rgb_of(const Picture& pic) {
-  Picture rgb(Mode::RGB, pic.width, pic.height);
-  const size_t n = static_cast<size_t>(pic.width) * static_cast<size_t>(pic.height);
-  const uint8_t* s = pic.data.data();
-  uint8_t* d = rgb.data.data();
-  for (size_t i = 0; i < n; ++i, s += 4, d += 3) {
-    d[0] = s[0];
-    d[1] = s[1];
-    d[2] = s[2];
-  }
-  return rgb;
-}
-
-std::string encode(const Picture& pic, std::optional<double> dpi, bool fast) {
+// `dropAlpha`: an RGBA picture is written as RGB, libpng leaving out the
+// fourth byte of every pixel (no copy of the picture).
+std::string encode(const Picture& pic, std::optional<double> dpi, bool fast, bool dropAlpha = false) {
   int ctype;
   switch (pic.mode) {
     case Mode::L: ctype = PNG_COLOR_TYPE_GRAY; break;
     case Mode::LA: ctype = PNG_COLOR_TYPE_GRAY_ALPHA; break;
     case Mode::RGB: ctype = PNG_COLOR_TYPE_RGB; break;
-    case Mode::RGBA: ctype = PNG_COLOR_TYPE_RGB_ALPHA; break;
+    case Mode::RGBA: ctype = dropAlpha ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA; break;
     default: throw tools::IOError(std::string("cannot write mode ") + mode_name(pic.mode) + " as PNG");
   }
   if (pic.width <= 0 || pic.height <= 0) throw tools::ValueError("cannot write an empty picture as PNG");
@@ -148,6 +136,7 @@ std::string encode(const Picture& pic, std::optional<double> dpi, bool fast) {
     png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
+  if (ctype == PNG_COLOR_TYPE_RGB && pic.mode == Mode::RGBA) png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < pic.height; ++y) rows[static_cast<size_t>(y)] = const_cast<png_bytep>(pic.px(0, y));
   png_write_image(png, rows.data());
   png_write_end(png, nullptr);
@@ -164,7 +153,7 @@ void write_png(const std::string& path, const Picture& pic, std::optional<double
 }
 
 std::string encode_png_export(const Picture& pic, std::optional<double> dpi) {
-  return opaque(pic) ? encode(rgb_of(pic), dpi, true) : encode(pic, dpi, true);
+  return encode(pic, dpi, true, opaque(pic));
 }
 
 void export_png(const std::string& path, const Picture& pic, std::optional<double> dpi) {

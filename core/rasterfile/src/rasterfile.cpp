@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "imaging/tiff_io.h"
@@ -74,13 +75,15 @@ double to_half(double x) {
   return r;
 }
 
-imaging::Picture rgb_to_cmyk_array(const imaging::Picture& rgb) {
-  if (rgb.bands() != 3) throw tools::ValueError("rgb_to_cmyk_array needs 3 planes, not " + std::to_string(rgb.bands()));
+namespace {
+
+// RGB to CMYK of the first three bands of a picture of `bands` bands.
+imaging::Picture to_cmyk(const imaging::Picture& rgb, size_t bands) {
   const Tables& t = tables();
   imaging::Picture out(imaging::Mode::CMYK, rgb.width, rgb.height);
   const size_t n = static_cast<size_t>(rgb.height) * static_cast<size_t>(rgb.width);
   for (size_t i = 0; i < n; ++i) {
-    const uint8_t* s = &rgb.data[i * 3];
+    const uint8_t* s = &rgb.data[i * bands];
     uint8_t c = static_cast<uint8_t>(255 - s[0]), m = static_cast<uint8_t>(255 - s[1]),
             y = static_cast<uint8_t>(255 - s[2]);
     uint8_t k = std::min({c, m, y});
@@ -91,6 +94,13 @@ imaging::Picture rgb_to_cmyk_array(const imaging::Picture& rgb) {
     d[3] = k;
   }
   return out;
+}
+
+}  // namespace
+
+imaging::Picture rgb_to_cmyk_array(const imaging::Picture& rgb) {
+  if (rgb.bands() != 3) throw tools::ValueError("rgb_to_cmyk_array needs 3 planes, not " + std::to_string(rgb.bands()));
+  return to_cmyk(rgb, 3);
 }
 
 imaging::Picture cmyk_to_rgb_array(const imaging::Picture& cmyk) {
@@ -127,12 +137,7 @@ void save_cmyk_tiff(const imaging::Picture& picture, const std::string& filename
   if (dpi.values.empty() || (dpi.sequence && dpi.values.size() < 2))
     throw tools::Exception("Resolution needs two values (x, y).");
   // The first three planes; an alpha plane is dropped without compositing.
-  imaging::Picture rgb(imaging::Mode::RGB, picture.width, picture.height);
-  const size_t n = static_cast<size_t>(picture.height) * static_cast<size_t>(picture.width);
-  const size_t bands = static_cast<size_t>(picture.bands());
-  for (size_t i = 0; i < n; ++i)
-    for (size_t c = 0; c < 3; ++c) rgb.data[i * 3 + c] = picture.data[i * bands + c];
-  imaging::Picture cmyk = rgb_to_cmyk_array(rgb);
+  imaging::Picture cmyk = to_cmyk(picture, static_cast<size_t>(picture.bands()));
   imaging::TiffWriteOptions o;
   o.compression = imaging::TiffCompression::LZW;
   o.dpi = dpi.values[0];
@@ -173,9 +178,15 @@ imaging::Picture load(const std::string& filename) {
   imaging::Picture a(mode, r.width, r.height);
   const size_t n = static_cast<size_t>(r.height) * static_cast<size_t>(r.width);
   const size_t planes = static_cast<size_t>(a.bands());
-  for (size_t i = 0; i < n; ++i)
-    for (size_t c = 0; c < planes; ++c)
-      a.data[i * planes + c] = r.wrapped_u8(i * static_cast<size_t>(spp) + c);
+  if (r.bytes_per_sample() == 1 && static_cast<size_t>(spp) == planes) {
+    std::memcpy(a.data.data(), r.data.data(), n * planes);  // one-byte samples: already their 8-bit values
+  } else if (r.bytes_per_sample() == 1) {
+    for (size_t i = 0; i < n; ++i) std::memcpy(&a.data[i * planes], &r.data[i * static_cast<size_t>(spp)], planes);
+  } else {
+    for (size_t i = 0; i < n; ++i)
+      for (size_t c = 0; c < planes; ++c)
+        a.data[i * planes + c] = r.wrapped_u8(i * static_cast<size_t>(spp) + c);
+  }
   if (!rgb) a = cmyk_to_rgb_array(a);
   if (a.mode == imaging::Mode::RGBA) return a;
   imaging::Picture out(imaging::Mode::RGBA, a.width, a.height, 255);
