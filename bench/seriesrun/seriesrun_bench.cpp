@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "appconf/appconf.h"
+#include "imaging/png_io.h"
+#include "seriesrun/codemaker.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
 
@@ -249,6 +251,31 @@ void peer_series(benchmark::State& state) {
   state.counters["codes_per_s"] = st.codes / st.total;
 }
 
+// The sizes of the 100 PNG files: the export form against the earlier one
+// (the view picture as it is, RGBA, libpng's default filter and level).
+void print_png_sizes() {
+  appconf::new_project();
+  seriesrun::set_design_document(nullptr);
+  appconf::qr().set_attr("version", kVersion);
+  appconf::qr().set_attr("ecl", 0);
+  seriesrun::CodeMaker maker;
+  size_t now = 0, before = 0, worst = 0;
+  double worstRatio = 0;
+  for (const std::string& data : sheet_rows()) {
+    maker.generate(data);
+    const size_t a = imaging::encode_png_export(*maker.im, 300.0).size(), b = imaging::encode_png(*maker.im, 300.0).size();
+    now += a;
+    before += b;
+    if (static_cast<double>(a) / static_cast<double>(b) > worstRatio) {
+      worstRatio = static_cast<double>(a) / static_cast<double>(b);
+      worst = a;
+    }
+  }
+  std::printf("  PNG sizes of the 100 codes: %zu bytes exported against %zu bytes with the earlier settings (%.3fx; "
+              "largest file ratio %.3fx at %zu bytes)\n",
+              now, before, static_cast<double>(now) / static_cast<double>(before), worstRatio, worst);
+}
+
 void BM_Series100_Png(benchmark::State& state) { run_series(state, false); }
 void BM_Series100_CmykTiff(benchmark::State& state) { run_series(state, true); }
 void BM_Series100_Peer(benchmark::State& state) { peer_series(state); }
@@ -282,5 +309,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   print_summary();
+  print_png_sizes();
   return 0;
 }
