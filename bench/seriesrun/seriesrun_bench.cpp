@@ -52,6 +52,15 @@ struct Steps {
       }
     seconds.emplace_back(step, s);
   }
+  // One code's steps from the times between them.
+  void add_code(const char* write, Clock::time_point s0, Clock::time_point s1, Clock::time_point s2,
+                Clock::time_point s3, Clock::time_point s4) {
+    add("encode+render", std::chrono::duration<double>(s1 - s0).count());
+    add(write, std::chrono::duration<double>(s2 - s1).count());
+    add("read back", std::chrono::duration<double>(s3 - s2).count());
+    add("scan", std::chrono::duration<double>(s4 - s3).count());
+    ++codes;
+  }
 };
 std::map<std::string, Steps>& results() {
   static std::map<std::string, Steps> r;
@@ -112,11 +121,7 @@ void run_series(benchmark::State& state, bool tif) {
       auto s3 = Clock::now();
       run.scanResult = run.qrI->scan_pil(picture);
       auto s4 = Clock::now();
-      st.add("encode+render", std::chrono::duration<double>(s1 - s0).count());
-      st.add(tif ? "write TIFF" : "write PNG", std::chrono::duration<double>(s2 - s1).count());
-      st.add("read back", std::chrono::duration<double>(s3 - s2).count());
-      st.add("scan", std::chrono::duration<double>(s4 - s3).count());
-      ++st.codes;
+      st.add_code(tif ? "write TIFF" : "write PNG", s0, s1, s2, s3, s4);
     }
     st.total += since(t0);
     st.cpu += cpu_now() - c0;
@@ -237,11 +242,7 @@ void peer_series(benchmark::State& state) {
       zbar::zbar_image_destroy(image);
       if (!ok) state.SkipWithError("peer scan-back mismatch");
       auto s4 = Clock::now();
-      st.add("encode+render", std::chrono::duration<double>(s1 - s0).count());
-      st.add("write PNG", std::chrono::duration<double>(s2 - s1).count());
-      st.add("read back", std::chrono::duration<double>(s3 - s2).count());
-      st.add("scan", std::chrono::duration<double>(s4 - s3).count());
-      ++st.codes;
+      st.add_code("write PNG", s0, s1, s2, s3, s4);
     }
     st.total += since(t0);
     st.cpu += cpu_now() - c0;

@@ -187,6 +187,21 @@ TiffPtr open_memory(MemoryFile& f, const char* mode, TIFFOpenOptions* opts) {
                                    mem_unmap, opts));
 }
 
+// libtiff on bytes in memory, read from `in` or written into `out`, its
+// messages collected.
+struct MemoryTiff {
+  MemoryFile file;
+  Messages msgs;
+  std::unique_ptr<TIFFOpenOptions, OptionsDeleter> opts;
+  TiffPtr tif;
+  MemoryTiff(const std::string* in, std::string* out) : opts(make_options(msgs)) {
+    file.in = in;
+    file.out = out;
+    tif = open_memory(file, in ? "rm" : "w", opts.get());
+    if (!tif) fail_read(msgs, "", in ? "cannot read TIFF data" : "cannot write TIFF data");
+  }
+};
+
 TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path);
 Picture to_picture(const TiffRaster& r, const std::string& path);
 void write_picture(TIFF* t, const Messages& msgs, const std::string& path, const Picture& pic,
@@ -224,26 +239,16 @@ TiffRaster read_tiff_raster(const std::string& path) {
 }
 
 Picture decode_tiff(const std::string& bytes) {
-  MemoryFile f;
-  f.in = &bytes;
-  Messages msgs;
-  auto opts = make_options(msgs);
-  TiffPtr tif = open_memory(f, "rm", opts.get());
-  if (!tif) fail_read(msgs, "", "cannot read TIFF data");
-  return to_picture(read_raster(tif.get(), msgs, ""), "");
+  MemoryTiff m(&bytes, nullptr);
+  return to_picture(read_raster(m.tif.get(), m.msgs, ""), "");
 }
 
 std::string encode_tiff(const Picture& pic, const TiffWriteOptions& opts) {
   check_writable(pic, opts);
   std::string out;
-  MemoryFile f;
-  f.out = &out;
-  Messages msgs;
-  auto o = make_options(msgs);
-  TiffPtr tif = open_memory(f, "w", o.get());
-  if (!tif) fail_read(msgs, "", "cannot write TIFF data");
-  write_picture(tif.get(), msgs, "", pic, opts);
-  tif.reset();
+  MemoryTiff m(nullptr, &out);
+  write_picture(m.tif.get(), m.msgs, "", pic, opts);
+  m.tif.reset();  // writes what libtiff still holds
   return out;
 }
 
