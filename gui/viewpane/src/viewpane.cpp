@@ -79,31 +79,24 @@ void ScrollCanvas::yview_scroll(int number, const std::string& what, bool draw) 
   if (hook_func_y) hook_func_y(draw);
 }
 
-std::string ScrollCanvas::xview(const tk::Args& words) {
-  if (words.empty()) return tk::Canvas::xview();
+std::string ScrollCanvas::view_command(bool horizontal, const tk::Args& words) {
+  const char* axis = horizontal ? "xview" : "yview";
+  if (words.empty()) return horizontal ? tk::Canvas::xview() : tk::Canvas::yview();
   const std::string first = words[0].to_string();
   if (first == "moveto" && words.size() >= 2) {
-    xview_moveto(words[1].to_obj().to_double());
+    const double f = words[1].to_obj().to_double();
+    horizontal ? xview_moveto(f) : yview_moveto(f);
   } else if (first == "scroll" && words.size() >= 3) {
-    xview_scroll(static_cast<int>(words[1].to_obj().to_int()), words[2].to_string());
+    const int n = static_cast<int>(words[1].to_obj().to_int());
+    horizontal ? xview_scroll(n, words[2].to_string()) : yview_scroll(n, words[2].to_string());
   } else if (appconf::debug()) {
-    throw tools::ValueError("xview: can only understand moveto and scroll, got: " + first);
+    throw tools::ValueError(std::string(axis) + ": can only understand moveto and scroll, got: " + first);
   }
   return {};
 }
 
-std::string ScrollCanvas::yview(const tk::Args& words) {
-  if (words.empty()) return tk::Canvas::yview();
-  const std::string first = words[0].to_string();
-  if (first == "moveto" && words.size() >= 2) {
-    yview_moveto(words[1].to_obj().to_double());
-  } else if (first == "scroll" && words.size() >= 3) {
-    yview_scroll(static_cast<int>(words[1].to_obj().to_int()), words[2].to_string());
-  } else if (appconf::debug()) {
-    throw tools::ValueError("yview: can only understand moveto and scroll, got: " + first);
-  }
-  return {};
-}
+std::string ScrollCanvas::xview(const tk::Args& words) { return view_command(true, words); }
+std::string ScrollCanvas::yview(const tk::Args& words) { return view_command(false, words); }
 
 std::pair<double, double> ScrollCanvas::xview_fractions() { return fractions_of(callv({"xview"})); }
 std::pair<double, double> ScrollCanvas::yview_fractions() { return fractions_of(callv({"yview"})); }

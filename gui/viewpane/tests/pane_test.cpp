@@ -11,6 +11,7 @@
 #include "imaging/png_io.h"
 #include "pane_fixture.h"
 #include "testkit/command.h"
+#include "testkit/errors.h"
 #include "testkit/tempdir.h"
 #include "testkit/zbar.h"
 #include "tools/files.h"
@@ -189,6 +190,34 @@ TEST_F(PaneTest, SpaceDragPansAndTheWheelIsMutedMeanwhile) {
   EXPECT_DOUBLE_EQ(pane->zoomFactor, 8);
   (void)fx1;
   (void)gx1;
+}
+
+TEST_F(PaneTest, ScrollCanvasRedrawsOnceForEveryViewMove) {
+  build();
+  show(4.0);
+  auto& c = *pane->viewCan;
+  long long n = pane->drawCount;
+  c.xview();
+  EXPECT_EQ(pane->drawCount, n);  // reading the view draws nothing
+  c.xview({"moveto", "0.25"});    // a scrollbar drag
+  EXPECT_EQ(pane->drawCount, n + 1);
+  EXPECT_NEAR(c.xview_fractions().first, 0.25, 0.01);
+  c.yview({"scroll", "1", "units"});  // a click on an arrow
+  EXPECT_EQ(pane->drawCount, n + 2);
+  c.xview_moveto(0.5, false);
+  EXPECT_EQ(pane->drawCount, n + 2);
+  pane->update_view();
+  EXPECT_EQ(pane->drawCount, n + 3);
+  EXPECT_NEAR(pane->viewBox->x0, 0.5 * pane->scrollSize.first, 1);
+  c.scan_mark(100, 100);
+  c.scan_dragto(90, 95, 1);
+  EXPECT_EQ(pane->drawCount, n + 4);  // one redraw per pan step
+  EXPECT_NO_THROW(c.xview({"bogus"}));
+  appconf::debug() = true;
+  EXPECT_EQ(testkit::message_of<tools::ValueError>([&] { c.yview({"bogus"}); }),
+            "yview: can only understand moveto and scroll, got: bogus");
+  appconf::debug() = false;
+  EXPECT_EQ(pane->drawCount, n + 4);
 }
 
 TEST_F(PaneTest, APictureSmallerThanTheWindowDoesNotPan) {

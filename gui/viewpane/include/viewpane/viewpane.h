@@ -76,6 +76,9 @@ class ScrollCanvas : public tk::Canvas {
   void scan_mark(int x, int y);
   // Redraws once (before the view moves), then drags the view.
   void scan_dragto(int x, int y, int gain = 10);
+
+ private:
+  std::string view_command(bool horizontal, const tk::Args& words);
 };
 
 class ViewPane : public widgetkit::IViewPane, public std::enable_shared_from_this<ViewPane> {
