@@ -4,6 +4,7 @@
 #include <cstdio>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "imaging/png_io.h"
 #include "tools/errors.h"
@@ -26,6 +27,15 @@ void on_error(j_common_ptr cinfo) {
 }
 // Warnings (corrupt data that libjpeg can still decode) stay quiet.
 void on_message(j_common_ptr) {}
+// All but one: at a premature end libjpeg fills the rest of the picture with
+// grey and calls it a warning; a truncated file fails instead.
+void on_emit(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
+    cinfo->err->msg_code = JERR_INPUT_EOF;
+    (*cinfo->err->error_exit)(cinfo);
+  }
+  if (level < 0) ++cinfo->err->num_warnings;
+}
 
 // Decodes into pic; returns false with err->text set on failure. Only plain
 // data lives in this frame, so leaving it by longjmp skips no destructor.
@@ -34,6 +44,7 @@ bool decode(const std::string& bytes, Picture& pic, ErrorMgr& err) {
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = on_error;
   err.pub.output_message = on_message;
+  err.pub.emit_message = on_emit;
   err.text[0] = '\0';
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&cinfo);
@@ -62,6 +73,18 @@ bool decode(const std::string& bytes, Picture& pic, ErrorMgr& err) {
     std::snprintf(err.text, sizeof err.text, "picture too large (%u x %u)", cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return false;
+  }
+  // Huffman coding spends at least one bit on every 8 x 8 block of the
+  // largest component: a file shorter than that cannot hold the picture it
+  // claims (a 304-byte file once asked for 16384 x 16384 and 780 MB).
+  if (!cinfo.arith_code) {
+    const unsigned long long blocks = (cinfo.image_width + 7ull) / 8 * ((cinfo.image_height + 7ull) / 8);
+    if (static_cast<unsigned long long>(bytes.size()) * 8 < blocks) {
+      std::snprintf(err.text, sizeof err.text, "file too short for a picture of %u x %u", cinfo.image_width,
+                    cinfo.image_height);
+      jpeg_destroy_decompress(&cinfo);
+      return false;
+    }
   }
   jpeg_start_decompress(&cinfo);
   if (cinfo.output_components != channels(mode)) {

@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +39,28 @@ void write_to_string(png_structp png, png_bytep data, png_size_t n) {
 }
 void flush_noop(png_structp) {}
 
+// Bytes of compressed image data in the file's IDAT chunks (a walk over the
+// chunk headers; a damaged chain ends the walk, libpng reports the damage).
+unsigned long long idat_bytes(const std::string& b) {
+  unsigned long long sum = 0;
+  for (size_t at = 8; at + 8 <= b.size();) {
+    auto be32 = [&](size_t i) {
+      return static_cast<unsigned long long>(static_cast<uint8_t>(b[i])) << 24 |
+             static_cast<unsigned long long>(static_cast<uint8_t>(b[i + 1])) << 16 |
+             static_cast<unsigned long long>(static_cast<uint8_t>(b[i + 2])) << 8 | static_cast<uint8_t>(b[i + 3]);
+    };
+    unsigned long long len = be32(at);
+    if (b.compare(at + 4, 4, "IDAT") == 0) sum += std::min<unsigned long long>(len, b.size() - at - 8);
+    if (b.compare(at + 4, 4, "IEND") == 0) break;
+    if (len > b.size() - at - 8) break;
+    at += 12 + static_cast<size_t>(len);
+  }
+  return sum;
+}
+
+// Deflate expands one byte to at most 1032; a little more for the zlib frame.
+constexpr unsigned long long kMaxInflateRatio = 1100;
+
 }  // namespace
 
 bool is_png(const std::string& bytes) {
@@ -68,6 +91,13 @@ Picture decode_png(const std::string& bytes) {
   if (ctype == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (ctype == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  // A picture that the file's compressed data cannot hold fails before its
+  // rows are allocated (a 69-byte file once asked for 1 GB).
+  {
+    const unsigned long long filtered = static_cast<unsigned long long>(h) *
+                                        (1 + (static_cast<unsigned long long>(w) * png_get_channels(png, info) * depth + 7) / 8);
+    if (filtered > idat_bytes(bytes) * kMaxInflateRatio) png_error(png, "Not enough image data for the picture size");
+  }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
   int channels = png_get_channels(png, info);

@@ -329,6 +329,14 @@ TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
     }
   };
 
+  // Grows the picture by `rows` rows, doubling the capacity but never past
+  // the whole picture's size.
+  auto grow = [&](uint32_t rows) {
+    size_t want = r.data.size() + static_cast<size_t>(rows) * static_cast<size_t>(w) * pixelBytes;
+    if (want > r.data.capacity()) r.data.reserve(std::min(static_cast<size_t>(total), std::max(want, 2 * r.data.capacity())));
+    r.data.resize(want);
+  };
+
   if (TIFFIsTiled(t)) {
     uint32_t tw = 0, th = 0;
     TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw);
@@ -337,18 +345,23 @@ TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
     if (tw == 0 || th == 0 || tileSize <= 0) fail_read(msgs, path, "invalid TIFF tile layout");
     const size_t tileRowPacked = (static_cast<size_t>(tw) * static_cast<size_t>(sppPlane) * bits + 7) / 8;
     if (tileRowPacked * th > static_cast<size_t>(tileSize)) fail_read(msgs, path, "invalid TIFF tile layout");
-    r.data.assign(static_cast<size_t>(total), 0);
     // Uninitialised: pages are committed only as libtiff decodes into them.
     std::unique_ptr<uint8_t[]> tile(new uint8_t[static_cast<size_t>(tileSize)]);
+    // The picture grows by one band of tile rows at a time (every plane of it
+    // read first), so a damaged file that claims a huge picture fails at its
+    // first missing tile, not after the whole size was allocated.
     // Bits below 8 are packed per tile row, so unpacking needs the tile row's own start.
-    for (int plane = 0; plane < planes; ++plane)
-      for (uint32_t ty = 0; ty < h; ty += th)
+    for (uint32_t ty = 0; ty < h; ty += th) {
+      uint32_t ny = std::min(th, h - ty);
+      grow(ny);
+      for (int plane = 0; plane < planes; ++plane)
         for (uint32_t tx = 0; tx < w; tx += tw) {
           uint32_t idx = TIFFComputeTile(t, tx, ty, 0, static_cast<uint16_t>(plane));
           if (TIFFReadEncodedTile(t, idx, tile.get(), tileSize) < 0) fail_read(msgs, path, "cannot read TIFF tile");
-          uint32_t nx = std::min(tw, w - tx), ny = std::min(th, h - ty);
+          uint32_t nx = std::min(tw, w - tx);
           for (uint32_t y = 0; y < ny; ++y) store_row(ty + y, plane, tile.get() + y * tileRowPacked, tx, nx);
         }
+    }
   } else {
     uint32_t rps = h;
     TIFFGetFieldDefaulted(t, TIFFTAG_ROWSPERSTRIP, &rps);
@@ -360,21 +373,19 @@ TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
     if (static_cast<uint64_t>(stripsPerPlane) * planes > TIFFNumberOfStrips(t))
       fail_read(msgs, path, "TIFF file lacks strips");
     std::unique_ptr<uint8_t[]> strip(new uint8_t[static_cast<size_t>(stripSize)]);
-    // Contiguous data grows strip by strip, so a damaged file that claims a
-    // huge picture fails before the whole size is allocated.
-    if (contig)
-      r.data.reserve(std::min(static_cast<size_t>(total), static_cast<size_t>(stripSize) * 4));
-    else
-      r.data.assign(static_cast<size_t>(total), 0);
-    for (int plane = 0; plane < planes; ++plane)
-      for (uint32_t s = 0; s < stripsPerPlane; ++s) {
-        uint32_t y0 = s * rps, ny = std::min(rps, h - y0);
+    // The data grows strip by strip (each plane's strip of a band read in
+    // turn), so a damaged file that claims a huge picture fails before the
+    // whole size is allocated.
+    for (uint32_t s = 0; s < stripsPerPlane; ++s) {
+      uint32_t y0 = s * rps, ny = std::min(rps, h - y0);
+      grow(ny);
+      for (int plane = 0; plane < planes; ++plane) {
         tmsize_t want = static_cast<tmsize_t>(rowPacked * ny);
         tmsize_t got = TIFFReadEncodedStrip(t, static_cast<uint32_t>(plane) * stripsPerPlane + s, strip.get(), want);
         if (got < want) fail_read(msgs, path, "cannot read TIFF strip");
-        if (contig) r.data.resize(r.data.size() + rowBytes * ny);
         for (uint32_t y = 0; y < ny; ++y) store_row(y0 + y, plane, strip.get() + y * rowPacked, 0, w);
       }
+    }
   }
   return r;
 }

@@ -96,3 +96,42 @@ TEST_F(JpegTest, OpenRecognisesTheFormatByContent) {
     EXPECT_EQ(e.errnum, 2);
   }
 }
+
+namespace {
+// The bytes of a file cut to `keep` bytes, or with its frame header claiming
+// width x height.
+std::string patched(const std::string& bytes, size_t keep, int width, int height) {
+  std::string b = bytes.substr(0, keep);
+  for (size_t i = 0; i + 9 < b.size(); ++i)
+    if (static_cast<uint8_t>(b[i]) == 0xFF && (static_cast<uint8_t>(b[i + 1]) & 0xF0) == 0xC0 &&
+        static_cast<uint8_t>(b[i + 1]) != 0xC4 && width > 0) {
+      b[i + 5] = static_cast<char>(height >> 8);
+      b[i + 6] = static_cast<char>(height & 0xFF);
+      b[i + 7] = static_cast<char>(width >> 8);
+      b[i + 8] = static_cast<char>(width & 0xFF);
+      break;
+    }
+  return b;
+}
+}  // namespace
+
+// A progressive file whose frame claims 16384 x 16384 in a few hundred
+// bytes, and files cut short: each fails instead of giving a grey picture.
+TEST_F(JpegTest, FilesThatCannotHoldTheirPictureFail) {
+  const std::string small = tools::read_file(make("-size 32x32 plasma:fractal -seed 1 -interlace JPEG -quality 80", "p.jpg"));
+  ASSERT_LT(small.size(), 4096u);
+  EXPECT_NO_THROW(decode_jpeg(small));
+  std::string claims = patched(small, small.size(), 16384, 16384);
+  try {
+    decode_jpeg(claims);
+    ADD_FAILURE() << "decoded";
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(e.message().find("too short"), std::string::npos) << e.message();
+  }
+  for (const char* args : {"-size 256x256 plasma:fractal -seed 2 -quality 90",
+                           "-size 256x256 plasma:fractal -seed 3 -interlace JPEG -quality 90"}) {
+    const std::string whole = tools::read_file(make(args, "t.jpg"));
+    EXPECT_NO_THROW(decode_jpeg(whole)) << args;
+    EXPECT_THROW(decode_jpeg(patched(whole, whole.size() / 2, 0, 0)), tools::IOError) << args;
+  }
+}

@@ -103,3 +103,22 @@ TEST(Png, BrokenAndMissingFiles) {
     EXPECT_EQ(e.filename, "/nonexistent/x.png");
   }
 }
+
+namespace {
+std::string hostile(const char* n) { return std::string(GLY_TEST_DIR) + "/tests/data/hostile/" + n; }
+}  // namespace
+
+// 16384 x 16384 RGBA claimed by 69 bytes: refused before a row is allocated.
+TEST(PngHostile, PictureLargerThanItsDataIsRefused) {
+  try {
+    read_png(hostile("png-16384-truncated.png"));
+    ADD_FAILURE() << "read";
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(e.message().find("Not enough image data"), std::string::npos) << e.message();
+  }
+  // The bound is deflate's largest ratio: a picture that compresses close to
+  // it still reads.
+  Picture black(Mode::L, 2048, 2048);
+  Picture back = decode_png(encode_png(black));
+  EXPECT_EQ(back, black);
+}

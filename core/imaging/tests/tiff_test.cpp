@@ -249,3 +249,11 @@ TEST_F(TiffTest, FailedWritesLeaveNoTrace) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }
+
+// 16384 x 16384 RGBA tiles in a 33 KB file that ends early: the read fails
+// at the first missing tile, with the picture grown one tile band at a time.
+TEST(TiffHostile, TruncatedTiledFileFails) {
+  const std::string f = std::string(GLY_TEST_DIR) + "/tests/data/hostile/tiled-16384-truncated.tif";
+  EXPECT_THROW(read_tiff_raster(f), tools::IOError);
+  EXPECT_THROW(read_tiff(f), tools::IOError);
+}
