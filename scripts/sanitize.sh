@@ -6,23 +6,16 @@
 # the ordinary build (.ci/run); it also proves that the tree builds with clang.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/install-deps.sh
+./scripts/install-deps.sh  # clang before the first configure
 build=${GLY_ASAN_BUILD_DIR:-build-asan}
-jobs=${GLY_JOBS:-$(nproc)}
 san="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:allocator_may_return_null=1:detect_stack_use_after_return=0
 export LSAN_OPTIONS="suppressions=$PWD/.ci/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# Test discovery runs the test programs while building, so the options are set first.
+# The compilers and flags go into the build folder's cache once; test.sh then
+# builds and runs it like the ordinary one. Test discovery runs the test
+# programs while building, so the options above are set first.
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLY_BENCH=OFF \
   -DCMAKE_C_FLAGS="$san -fno-omit-frame-pointer" -DCMAKE_CXX_FLAGS="$san -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$san" -DCMAKE_SHARED_LINKER_FLAGS="$san" >/dev/null
-cmake --build "$build" -j "$jobs" 2>&1 | grep -Ev '^\[ *[0-9]+%\]|^-- |Built target|Consolidate compiler' || true
-cmake --build "$build" -j "$jobs" >/dev/null
-cd "$build"
-run=(ctest --output-on-failure -j "$jobs" "$@")
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
-else
-  "${run[@]}"
-fi
+GLY_BUILD_DIR="$build" exec ./test.sh "$@"
