@@ -23,13 +23,17 @@ cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/.ci/lsan.supp
+export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 mkdir -p "$build/findings" "$build/logs"
 run_one() {
   local t=$1 work="$build/corpus/$1"
   rm -rf "$work" && mkdir -p "$work"
   cp -r "fuzz/corpus/${t#fuzz_}/." "$work/"
-  "$build/bin/$t" "$work" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  local asan=$ASAN_OPTIONS
+  # glib has no frame pointers: the suppression of libgsf's own leak needs
+  # the slow unwinder to see the library's frames.
+  case $t in fuzz_xls|fuzz_xlsx) asan=$asan:fast_unwind_on_malloc=0 ;; esac
+  ASAN_OPTIONS=$asan "$build/bin/$t" "$work" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
     -artifact_prefix="$build/findings/$t-" -print_final_stats=1 >"$build/logs/$t.log" 2>&1 || true
   local execs
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$t.log" | grep -o '[0-9]*$' || echo "?")
