@@ -1,17 +1,15 @@
 #include "codedoc/formats.h"
 
 #include <memory>
-#include <string_view>
 
 #include "appconf/appconf.h"
 #include "tools/errors.h"
+#include "tools/text.h"
 
 namespace codedoc {
 
 FormatSet::FormatSet(const std::string& escapeSymbol) : symEscape(escapeSymbol) {
-  // A format letter as escape symbol would make "E0", "EA"... ambiguous.
-  if (symEscape.size() != 1 || static_cast<unsigned char>(symEscape[0]) >= 0x80 ||
-      std::string_view("0AbT").find(symEscape[0]) != std::string_view::npos)
+  if (!tools::is_valid_escape_symbol(symEscape))
     throw tools::ValueError("The escape symbol must be a single ASCII character other than the format letters 0, A, b "
                             "and T, not \"" + escapeSymbol + "\".");
   formatNumeric = make({{3, 10}, {2, 7}, {1, 4}}, "0", "123");

@@ -1,5 +1,7 @@
 #include "tools/text.h"
 
+#include <string_view>
+
 #include "tools/debug.h"
 
 namespace tools {
@@ -54,6 +56,10 @@ void append_utf8(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+bool is_valid_escape_symbol(const std::string& s) {
+  return s.size() == 1 && static_cast<unsigned char>(s[0]) < 0x80 && std::string_view("0AbT").find(s[0]) == std::string_view::npos;
 }
 
 bool is_valid_utf8(const std::string& s) {

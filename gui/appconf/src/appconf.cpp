@@ -7,6 +7,7 @@
 
 #include "prjstore/prjstore.h"
 #include "tools/debug.h"
+#include "tools/text.h"
 
 #ifndef GLY_RESOURCE_DIR
 #define GLY_RESOURCE_DIR "/usr/share/glyphora"
@@ -377,6 +378,9 @@ void load(const std::string& filename) {
   Map merged = update(s.defaultPrjDict, loaded);
   check_kinds(s.defaultPrjDict, merged, "");
   check_ranges(merged);
+  if (const std::string& esc = merged["escapeSymbol"].as_text(); !tools::is_valid_escape_symbol(esc))
+    throw tools::MyException("The project file holds \"" + esc + "\" for the setting \"escapeSymbol\": the escape symbol "
+                             "must be a single ASCII character other than the format letters 0, A, b and T.");
   Map& qriMap = merged["qri"].as_map();
   for (auto* key : kPictureKeys) {
     Value& v = qriMap[key];

@@ -286,3 +286,20 @@ TEST_F(Fixture, StoredPictureOfImpossibleSizeFailsTheLoad) {
   EXPECT_THROW(load(std::string(GLY_TEST_DIR) + "/tests/data/hostile/cmyk-size-overflow.gly"), tools::ValueError);
   EXPECT_EQ(prj_ptr(), prjBefore);
 }
+
+TEST_F(Fixture, EscapeSymbolOfTheFileMustBeUsable) {
+  auto prjBefore = prj_ptr();
+  for (const char* bad : {"A", "0", "b", "T", "||", "", "\xC2\xA7"}) {
+    fileMap = {{"escapeSymbol", bad}};
+    try {
+      load("f.gly");
+      ADD_FAILURE() << bad << ": loaded";
+    } catch (const tools::MyException& e) {
+      EXPECT_NE(e.message().find("\"escapeSymbol\""), std::string::npos) << e.message();
+    }
+    EXPECT_EQ(prj_ptr(), prjBefore) << bad;
+  }
+  fileMap = {{"escapeSymbol", "~"}};
+  load("f.gly");
+  EXPECT_EQ(prj().attr("escapeSymbol"), Value("~"));
+}

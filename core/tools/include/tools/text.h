@@ -15,6 +15,10 @@ namespace tools {
 
 // True when s is valid UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(const std::string& s);
+// Whether s can be the escape symbol of the data text: one ASCII character
+// that is none of the format letters 0, A, b and T (a format letter would
+// make the text's escapes ambiguous).
+bool is_valid_escape_symbol(const std::string& s);
 // Windows-1252 bytes as UTF-8 text; nullopt when a byte is undefined there
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 std::optional<std::string> cp1252_to_utf8(const std::string& bytes);
