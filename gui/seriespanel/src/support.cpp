@@ -10,6 +10,7 @@
 #include "codedoc/document.h"
 #include "seriespanel/page.h"
 #include "tools/errors.h"
+#include "widgetkit/panes.h"
 
 extern char** environ;
 
@@ -17,25 +18,29 @@ namespace seriespanel {
 
 namespace {
 
-// Until the host registers its panes, every partner is missing.
-class AbsentWindow : public MainWindow {
+// The main window as the host registers it in the toolkit's registry; a
+// partner that is not registered raises the registry's AttributeError.
+class RegistryWindow : public MainWindow {
  public:
-  [[noreturn]] static void missing(const char* name) {
-    throw tools::AttributeError(std::string("widgetkit has no attribute '") + name + "'");
+  static widgetkit::IContentPane& content() { return *widgetkit::lookup(widgetkit::roles::contentPane); }
+  static widgetkit::IViewPane& pane(PictureArea a) {
+    return *widgetkit::lookup(a == PictureArea::View ? widgetkit::roles::viewPane : widgetkit::roles::editArea);
   }
-  void update_appconf() override { missing("contentPane"); }
-  void update_gui() override { missing("contentPane"); }
-  void set_status_working(bool) override { missing("contentPane"); }
-  void set_status_ok() override { missing("contentPane"); }
-  void warn_mask_pattern(bool) override { missing("contentPane"); }
-  void generate_event(bool) override { missing("contentPane"); }
-  void update_data(const std::string&) override { missing("recordSheet"); }
-  void manage_from_background(PictureArea a, const imaging::PicturePtr&) override {
-    missing(a == PictureArea::View ? "viewPane" : "editArea");
+  void update_appconf() override { content().update_appconf(); }
+  void update_gui() override { content().update_gui(); }
+  void set_status_working(bool grab) override { content().set_status_working(grab); }
+  void set_status_ok() override { content().set_status_ok(); }
+  void warn_mask_pattern(bool flag) override { content().warn_mask_pattern(flag); }
+  void generate_event(bool warnMaskPattern) override { content().generate_event(nullptr, warnMaskPattern); }
+  void update_data(const std::string& dataSymString) override {
+    widgetkit::lookup(widgetkit::roles::recordSheet)->update_data(dataSymString);
   }
-  void manage_after_background(PictureArea a) override { missing(a == PictureArea::View ? "viewPane" : "editArea"); }
-  void block() override { missing("guiMain"); }
-  void unblock() override { missing("guiMain"); }
+  void manage_from_background(PictureArea a, const imaging::PicturePtr& picture) override {
+    pane(a).manage_from_background(picture);
+  }
+  void manage_after_background(PictureArea a) override { pane(a).manage_after_background(); }
+  void block() override { widgetkit::guiMain().block(); }
+  void unblock() override { widgetkit::guiMain().unblock(); }
   imaging::PicturePtr get_image_view_last() override { return codedoc::q().get_image_view({.last = true}); }
   imaging::PicturePtr get_image_edit_recycle() override { return codedoc::q().get_image_edit({.recycle = true}); }
 };
@@ -69,7 +74,7 @@ void set_main_window(std::shared_ptr<MainWindow> window) { window_slot() = std::
 
 MainWindow& main_window() {
   auto& w = window_slot();
-  if (!w) w = std::make_shared<AbsentWindow>();
+  if (!w) w = std::make_shared<RegistryWindow>();
   return *w;
 }
 
