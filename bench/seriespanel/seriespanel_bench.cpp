@@ -11,6 +11,7 @@
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "ratios.h"
+#include <string>
 #include "seriespanel/page.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
@@ -112,11 +113,17 @@ int main(int argc, char** argv) {
   benchratio::Collector reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  reporter.print_ratios("ratio panel run / batch engine alone, same 100 rows (goal <= 1.1):", {"series100_png"},
-                        "panel", "seriesrun");
-  for (const char* c : {"series100_png/panel", "series100_png/seriesrun"}) {
-    auto it = reporter.ns.find(c);
-    if (it != reporter.ns.end()) std::printf("  %-26s %.1f codes/s\n", c, 100.0 / (it->second / 1e9));
+  // The run names carry their options ("/min_time:3.000"): found by their start.
+  auto ns_of = [&](const std::string& name) {
+    for (const auto& [k, v] : reporter.ns)
+      if (k.rfind(name + "/", 0) == 0 || k == name) return v;
+    return 0.0;
+  };
+  double panelNs = ns_of("series100_png/panel"), engineNs = ns_of("series100_png/seriesrun");
+  if (panelNs > 0 && engineNs > 0) {
+    std::printf("\nratio panel run / batch engine alone, same 100 rows (goal <= 1.1): %.3fx\n", panelNs / engineNs);
+    std::printf("  panel     %8.1f ms per series, %.1f codes/s\n", panelNs / 1e6, 100.0 / (panelNs / 1e9));
+    std::printf("  seriesrun %8.1f ms per series, %.1f codes/s\n", engineNs / 1e6, 100.0 / (engineNs / 1e9));
   }
   return 0;
 }
