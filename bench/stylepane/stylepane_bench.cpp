@@ -66,11 +66,16 @@ int headless() {
   return codedoc::q().maximize_overlay().value_or(-1);
 }
 
-int from_pane() {
+// The size box shows the start size, as after the user typed it; the pane
+// writes it into the settings itself before the search.
+void start_size_in_pane() {
   World& w = world();
-  appconf::qri().set_attr("overlaySizeX", kStart);
-  w.pane->update_gui();
-  w.pane->maximize();
+  w.pane->spinSizeX->set(kStart + 1);
+  w.pane->spinSizeX->set(kStart);
+}
+
+int from_pane() {
+  world().pane->maximize();
   return static_cast<int>(appconf::qri().attr("overlaySizeX").as_int());
 }
 
@@ -84,7 +89,12 @@ BENCHMARK(BM_MaximizeHeadless)->Unit(benchmark::kMillisecond);
 
 void BM_MaximizeFromPane(benchmark::State& state) {
   int size = 0;
-  for (auto _ : state) size = from_pane();
+  for (auto _ : state) {
+    state.PauseTiming();
+    start_size_in_pane();
+    state.ResumeTiming();
+    size = from_pane();
+  }
   state.counters["size"] = size;
   state.counters["trials"] = static_cast<double>(codedoc::q().maximizeTrials.size());
   state.counters["shown"] = world().pane->shownTrials;
@@ -106,6 +116,7 @@ int main(int argc, char** argv) {
   std::vector<double> pane, bare;
   int sizePane = 0, sizeBare = 0;
   for (int i = 0; i < 15; ++i) {
+    start_size_in_pane();
     auto t0 = std::chrono::steady_clock::now();
     sizePane = from_pane();
     auto t1 = std::chrono::steady_clock::now();
