@@ -75,6 +75,14 @@ void RecordsheetPanel::construct() {
   toggledFrame->bind("<Enter>", [this](const tk::Event& e) { return on_enter(e); });
 }
 
+RecordsheetPanel::~RecordsheetPanel() {
+  alive_.reset();
+  try {
+    if (toggledFrame && toggledFrame->alive()) toggledFrame->destroy();
+  } catch (...) {
+  }
+}
+
 void RecordsheetPanel::create_pages() {
   httpPage = std::make_shared<HttpUrlPage>();
   httpsPage = std::make_shared<HttpsUrlPage>();
@@ -225,9 +233,12 @@ tk::Result RecordsheetPanel::on_type_selected(const tk::Event&) {
 }
 
 tk::Result RecordsheetPanel::on_enter(const tk::Event&) {
-  for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"})
-    tk::root()->bind(sequence, [this](const tk::Event& e) { return on_wheel(e); });
-  wk::state().mouse_wheel.set([this](const tk::Event& e) { return on_wheel(e); });
+  std::weak_ptr<int> alive = alive_;
+  auto wheel = [this, alive](const tk::Event& e) {
+    return alive.expired() ? tk::Result::Continue : on_wheel(e);
+  };
+  for (const char* sequence : {"<MouseWheel>", "<Button-4>", "<Button-5>"}) tk::root()->bind(sequence, wheel);
+  wk::state().mouse_wheel.set(wheel);
   return tk::Result::Break;
 }
 

@@ -250,6 +250,21 @@ TEST_F(Panel, EnteringTakesTheWheel) {
   EXPECT_EQ(wk::state().mouse_wheel(tk::Event{}), tk::Result::Break);
 }
 
+TEST_F(Panel, ThePanelTakesItsWidgetsAndWheelWithIt) {
+  auto p = panel();
+  p->on_enter(tk::Event{});
+  auto frame = p->toggledFrame;
+  wk::unregister_pane(wk::roles::recordSheet);
+  p.reset();
+  EXPECT_FALSE(frame->alive());
+  tk::Event up;
+  up.num = 4;
+  EXPECT_EQ(wk::state().mouse_wheel(up), tk::Result::Continue);  // the stale hook does nothing
+  tk::root()->event_generate("<Button-4>");
+  tk::update();
+  EXPECT_TRUE(background_errors.empty());
+}
+
 // With the real document: the composed text is what the generated code holds.
 TEST_F(Panel, CommittedTextDecodesFromTheGeneratedCode) {
   host();

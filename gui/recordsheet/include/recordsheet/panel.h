@@ -28,7 +28,9 @@ class RecordsheetPanel : public widgetkit::IRecordPanel {
     p->construct();
     return p;
   }
-  ~RecordsheetPanel() override = default;
+  // The panel's widgets, and the root window's wheel bindings and the wheel
+  // hook that call back into it, go with it.
+  ~RecordsheetPanel() override;
   RecordsheetPanel(const RecordsheetPanel&) = delete;
   RecordsheetPanel& operator=(const RecordsheetPanel&) = delete;
 
@@ -90,6 +92,8 @@ class RecordsheetPanel : public widgetkit::IRecordPanel {
 
  private:
   bool visible_ = false;
+  // Held weakly by the callbacks that outlive the panel's own widgets.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 }  // namespace recordsheet
