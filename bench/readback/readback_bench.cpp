@@ -112,23 +112,15 @@ bool bare_scan(zbar_image_scanner_t* sc, const imaging::Picture& grey) {
   return ok;
 }
 
-void BM_BareZbar(benchmark::State& state) {
-  const imaging::Picture grey = scan_grey();
+void bare_loop(benchmark::State& state, const imaging::Picture& grey) {
   zbar_image_scanner_t* sc = bare_scanner();
   for (auto _ : state)
     if (!bare_scan(sc, grey)) state.SkipWithError("wrong data");
   zbar_image_scanner_destroy(sc);
   state.counters["px"] = grey.width;
 }
-
-void BM_BareZbarFullSize(benchmark::State& state) {
-  const imaging::Picture grey = full_grey();
-  zbar_image_scanner_t* sc = bare_scanner();
-  for (auto _ : state)
-    if (!bare_scan(sc, grey)) state.SkipWithError("wrong data");
-  zbar_image_scanner_destroy(sc);
-  state.counters["px"] = grey.width;
-}
+void BM_BareZbar(benchmark::State& state) { bare_loop(state, scan_grey()); }
+void BM_BareZbarFullSize(benchmark::State& state) { bare_loop(state, full_grey()); }
 
 // The preparation alone: fused, and step by step as it was made before.
 void BM_GreyPreparation(benchmark::State& state) {

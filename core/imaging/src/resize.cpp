@@ -7,31 +7,20 @@
 
 namespace imaging {
 
-namespace {
-
-// Per output position along one axis: the two source indices around the
-// sample point and the weight of the second one.
-struct Tap {
-  int a, b;
-  double f;
-};
-
-std::vector<Tap> bilinear_taps(int src, int dst) {
-  std::vector<Tap> taps(static_cast<size_t>(dst));
+std::vector<BilinearTap> bilinear_taps(int src, int dst) {
+  std::vector<BilinearTap> taps(static_cast<size_t>(dst));
   for (int x = 0; x < dst; ++x) {
     // Sample point in source pixel-centre coordinates.
     double s = ((x + 0.5) * src) / dst - 0.5;
     double fl = std::floor(s);
     int i = static_cast<int>(fl);
-    Tap& t = taps[static_cast<size_t>(x)];
+    BilinearTap& t = taps[static_cast<size_t>(x)];
     t.f = s - fl;
     t.a = i < 0 ? 0 : (i >= src ? src - 1 : i);
     t.b = i + 1 < 0 ? 0 : (i + 1 >= src ? src - 1 : i + 1);
   }
   return taps;
 }
-
-}  // namespace
 
 Picture resize_extent(const Picture& src, int width, int height, Filter filter) {
   if (width < 1 || height < 1)
@@ -55,15 +44,15 @@ Picture resize_extent(const Picture& src, int width, int height, Filter filter) 
     return out;
   }
 
-  const std::vector<Tap> xt = bilinear_taps(src.width, width);
-  const std::vector<Tap> yt = bilinear_taps(src.height, height);
+  const std::vector<BilinearTap> xt = bilinear_taps(src.width, width);
+  const std::vector<BilinearTap> yt = bilinear_taps(src.height, height);
   for (int y = 0; y < height; ++y) {
-    const Tap& ty = yt[static_cast<size_t>(y)];
+    const BilinearTap& ty = yt[static_cast<size_t>(y)];
     const uint8_t* r0 = src.px(0, ty.a);
     const uint8_t* r1 = src.px(0, ty.b);
     uint8_t* o = out.px(0, y);
     for (int x = 0; x < width; ++x) {
-      const Tap& tx = xt[static_cast<size_t>(x)];
+      const BilinearTap& tx = xt[static_cast<size_t>(x)];
       const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
       for (int k = 0; k < nb; ++k) {
         double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;

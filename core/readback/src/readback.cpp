@@ -104,28 +104,6 @@ void grey_runs(const Picture& im, Picture& grey) {
   }
 }
 
-// Per output position along one axis: the two source indices around the
-// sample point and the weight of the second one, as the extent resize
-// (imaging::resize_extent) takes them.
-struct Tap {
-  int a, b;
-  double f;
-};
-
-std::vector<Tap> bilinear_taps(int src, int dst) {
-  std::vector<Tap> taps(static_cast<size_t>(dst));
-  for (int x = 0; x < dst; ++x) {
-    double s = ((x + 0.5) * src) / dst - 0.5;
-    double fl = std::floor(s);
-    int i = static_cast<int>(fl);
-    Tap& t = taps[static_cast<size_t>(x)];
-    t.f = s - fl;
-    t.a = i < 0 ? 0 : (i >= src ? src - 1 : i);
-    t.b = i + 1 < 0 ? 0 : (i + 1 >= src ? src - 1 : i + 1);
-  }
-  return taps;
-}
-
 // The bilinear extent resize and the grey conversion in one pass, with the
 // resize's own arithmetic per band: each resized pixel exists only in
 // registers. An output row whose two source rows (and weight) equal those of
@@ -135,13 +113,13 @@ template <Mode M, bool D>
 void grey_bilinear(const Picture& src, Picture& grey) {
   constexpr int N = bands_of<M>();
   const int width = grey.width, height = grey.height;
-  const std::vector<Tap> xt = bilinear_taps(src.width, width);
-  const std::vector<Tap> yt = bilinear_taps(src.height, height);
+  const std::vector<imaging::BilinearTap> xt = imaging::bilinear_taps(src.width, width);
+  const std::vector<imaging::BilinearTap> yt = imaging::bilinear_taps(src.height, height);
   const size_t rowBytes = static_cast<size_t>(src.width) * N;
   const uint8_t *prev0 = nullptr, *prev1 = nullptr;
   double prevF = 0;
   for (int y = 0; y < height; ++y) {
-    const Tap& ty = yt[static_cast<size_t>(y)];
+    const imaging::BilinearTap& ty = yt[static_cast<size_t>(y)];
     const uint8_t* r0 = src.px(0, ty.a);
     const uint8_t* r1 = src.px(0, ty.b);
     uint8_t* o = grey.px(0, y);
@@ -153,7 +131,7 @@ void grey_bilinear(const Picture& src, Picture& grey) {
       double kf = -1;
       uint8_t g = 0;
       for (int x = 0; x < width; ++x) {
-        const Tap& tx = xt[static_cast<size_t>(x)];
+        const imaging::BilinearTap& tx = xt[static_cast<size_t>(x)];
         const size_t ia = static_cast<size_t>(tx.a) * N, ib = static_cast<size_t>(tx.b) * N;
         const uint32_t a0 = key_of<N>(r0 + ia), b0 = key_of<N>(r0 + ib), a1 = key_of<N>(r1 + ia),
                        b1 = key_of<N>(r1 + ib);

@@ -3,6 +3,8 @@
 // fixed: threshold tests downstream depend on the exact samples.
 #pragma once
 
+#include <vector>
+
 #include "imaging/types.h"
 
 namespace imaging {
@@ -23,5 +25,13 @@ inline constexpr Filter LINEAR = Filter::BILINEAR;
 // integer (halves up). No averaging over areas. The result has the source's
 // mode. Fails with ValueError for an empty source or an output side below 1.
 Picture resize_extent(const Picture& src, int width, int height, Filter filter);
+
+// BILINEAR per output position along one axis: the two source indices
+// around the sample point (the border repeated) and the weight of the second.
+struct BilinearTap {
+  int a, b;
+  double f;
+};
+std::vector<BilinearTap> bilinear_taps(int src, int dst);
 
 }  // namespace imaging
