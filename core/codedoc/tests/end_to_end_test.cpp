@@ -453,3 +453,32 @@ TEST_F(MoreDesign, TheOverlayReadInItsBoxIsTheWholeReading) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace codedoc;
+
+TEST_F(MoreDesign, AFailedSearchRestoresTheSizeAndItsForcedModules) {
+  CodeDocument d;
+  design(d, 5, ErrorCorrectLevel::H, "https://www.example.com/maximize");
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(testkit::logo(160));
+  appconf::qri().set_attr("maximizeFq", 1);
+  appconf::qri().set_attr("overlaySizeX", -90);  // hidden: comes back visible
+  int updates = 0;
+  struct Stop : std::runtime_error {
+    Stop() : std::runtime_error("stop") {}
+  };
+  EXPECT_THROW(d.maximize_overlay({.guiUpdateFunc =
+                                       [&] {
+                                         if (++updates == 3) throw Stop();
+                                       }}),
+               Stop);
+  EXPECT_GT(d.maximizeTrials.size(), 2u);  // sizes had passed on the way
+  EXPECT_EQ(appconf::qri().attr("overlaySizeX").as_int(), 90);
+  auto cov = d.get_covered_q();
+  ASSERT_TRUE(cov);
+  EXPECT_EQ(d.pinWhite()->count(), std::count(cov->data().begin(), cov->data().end(), 1));
+  EXPECT_EQ(d.maximizeRunning, false);
+}
+
+}  // namespace
