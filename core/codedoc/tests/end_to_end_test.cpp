@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "codedoc/document.h"
+#include "imaging/convert.h"
 #include "testkit/logo.h"
 #include "tools/errors.h"
 
@@ -479,6 +480,53 @@ TEST_F(MoreDesign, AFailedSearchRestoresTheSizeAndItsForcedModules) {
   ASSERT_TRUE(cov);
   EXPECT_EQ(d.pinWhite()->count(), std::count(cov->data().begin(), cov->data().end(), 1));
   EXPECT_EQ(d.maximizeRunning, false);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace codedoc;
+
+TEST_F(MoreDesign, TheScanGetsTheGreyPictureOfTheStepByStepPreparation) {
+  // What zbar is handed (one pass: resize and grey) against the steps as
+  // they were made: the view picture copied to RGB, resize_for_scan, grey.
+  // Versions, module sizes (one step, two steps, odd factors, the doubling of
+  // 1-pixel modules), logos and the picture modes a written file comes in.
+  CodeDocument d;
+  struct Case {
+    int version, moduleSize, logo, styled;
+  } cases[] = {{2, 12, 0, 0}, {5, 12, 1, 0}, {10, 12, 2, 1}, {20, 12, 1, 0}, {7, 24, 1, 1},
+               {5, 15, 2, 0},  {3, 21, 0, 1}, {4, 1, 1, 0},   {6, 9, 2, 0},   {9, 5, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("v" + std::to_string(c.version) + " at " + std::to_string(c.moduleSize) + " px");
+    appconf::qr().set_attr("moduleSizePixels", c.moduleSize);
+    appconf::qri().set_attr("shrinkMod", c.styled ? 2 : 0);
+    appconf::qri().set_attr("antiAlias", c.styled);
+    design(d, c.version, ErrorCorrectLevel::H, "grey pictures");
+    if (c.logo) {
+      imaging::Picture sq(imaging::Mode::RGBA, 50, 30, 0);
+      for (size_t i = 0; i < sq.data.size(); ++i) sq.data[i] = static_cast<uint8_t>(i * 7 % 251);
+      appconf::ws().overlay =
+          std::make_shared<logolayer::Overlay>(c.logo == 1 ? testkit::logo(120) : imaging::share(std::move(sq)));
+      appconf::qri().set_attr("overlaySizeX", d.get_size_pixels().second / 3);
+    } else {
+      appconf::ws().overlay.reset();
+    }
+    d.make_q();
+    PicturePtr view = d.get_image_view();
+    PicturePtr rgb = imaging::share(imaging::convert(*view, imaging::Mode::RGB));
+    EXPECT_EQ(readback::grey_for_scan(*view, d.scan_steps_for(*view), true),
+              readback::grey_for_scan(*d.resize_for_scan(rgb)));
+    for (imaging::Mode m : {imaging::Mode::RGBA, imaging::Mode::RGB, imaging::Mode::L, imaging::Mode::CMYK}) {
+      PicturePtr file = imaging::share(imaging::convert(*view, m));
+      EXPECT_EQ(readback::grey_for_scan(*file, d.scan_steps_for(*file)),
+                readback::grey_for_scan(*d.resize_for_scan(file)))
+          << imaging::mode_name(m);
+    }
+    EXPECT_EQ(d.scan_pil(view), "grey pictures");
+  }
+  appconf::ws().overlay.reset();
 }
 
 }  // namespace

@@ -169,6 +169,10 @@ class CodeDocument : public appconf::DocumentBase,
   std::optional<bool> alignment_pattern_damaged(const ImageQ& Q);
   PicturePtr resize_for_scan(const PicturePtr& pilIm, std::optional<int> modules = {},
                              std::optional<int> moduleSize = {});
+  // The resize steps resize_for_scan takes for a picture; the scan makes them
+  // in one pass with the grey conversion.
+  std::vector<readback::ScanStep> scan_steps_for(const imaging::Picture& pilIm, std::optional<int> modules = {},
+                                                 std::optional<int> moduleSize = {});
 
   // --- defects, scan check, pictures -----------------------------------------
   std::string scan_pil(const PicturePtr& pilIm);
@@ -273,9 +277,6 @@ class CodeDocument : public appconf::DocumentBase,
   const SymbolString& data_or_fail() const;
   bool stale(const imaging::Matrix<int>& m) const;
   std::optional<int> maximize_run(const MaximizeOptions& o);
-  // The resize steps resize_for_scan takes for a picture.
-  std::vector<readback::ScanStep> scan_steps_for(const imaging::Picture& pilIm, std::optional<int> modules = {},
-                                                 std::optional<int> moduleSize = {});
   // Decodes a grey picture, once more turned when it holds several codes.
   std::string scan_grey(const imaging::Picture& grey);
   // The scan at the scan size or at the picture's own size; with dropAlpha
