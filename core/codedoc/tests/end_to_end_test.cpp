@@ -307,6 +307,10 @@ TEST_F(MoreDesign, ResizeForScanBringsModulesToAtMostSevenPixels) {
   EXPECT_EQ(d.resize_for_scan(pic(407), 37, 11)->width, 203);  // 11 x 37: 407 = 11 x 37, halved anyway
   // Defaults from the design: version 3 with borders, 12 pixels.
   EXPECT_EQ(d.resize_for_scan(pic(396))->width, 198);
+  // No picture: an error, not a crash.
+  EXPECT_THROW(d.resize_for_scan(nullptr), tools::ValueError);
+  EXPECT_THROW(d.scan_pil(nullptr), tools::ValueError);
+  EXPECT_THROW(d.scan_pil_full(nullptr), tools::ValueError);
 }
 
 TEST_F(MoreDesign, ViewPictureRebuildsForMaxiOnlyUnderOptimisedMasks) {
