@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <string>
 
+#include "cells.h"
 #include "sheetio/sheetio.h"
 #include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace sheetio;
 
+using sheetiotest::data;
+using sheetiotest::num;
+using sheetiotest::text;
+
 namespace {
-
-std::string data(const char* n) { return std::string(GLY_TEST_DIR) + "/tests/data/" + n; }
-
-Cell text(const std::string& s) { return Cell{CellType::Text, s, 0}; }
-Cell num(double v, CellType t = CellType::Number) { return Cell{t, "", v}; }
 
 std::string error_of(const std::string& path) {
   try {

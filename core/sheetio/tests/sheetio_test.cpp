@@ -8,24 +8,18 @@
 #include <cstring>
 #include <filesystem>
 
+#include "cells.h"
 #include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace sheetio;
 
-namespace sheetio {
-void PrintTo(const Cell& c, std::ostream* os) {
-  *os << "Cell(" << static_cast<int>(c.type) << ", \"" << c.text << "\", " << c.number << ")";
-}
-}  // namespace sheetio
+using sheetiotest::data;
+using sheetiotest::num;
+using sheetiotest::text;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string data(const char* n) { return std::string(GLY_TEST_DIR) + "/tests/data/" + n; }
-
-Cell text(const std::string& s) { return Cell{CellType::Text, s, 0}; }
-Cell num(double v, CellType t = CellType::Number) { return Cell{t, "", v}; }
 
 class TempDir : public testkit::TempDirTest {};
 
