@@ -333,28 +333,28 @@ void ViewPane::display_gui_redraw(bool redraw) {
   }
 }
 
+namespace {
+// Raises a needed scrollbar above its spacer, or lowers it behind the spacer,
+// which takes the scrollbar's thickness so that the canvas keeps its size.
+// Returns the scrollable flag.
+int show_scrollbar(bool needed, tk::Scrollbar& bar, widgetkit::Frame& spacer, bool horizontal) {
+  if (needed) {
+    tk::callv({"raise", bar.path()});
+    return 1;
+  }
+  tk::callv({"lower", bar.path()});
+  // Before the scrollbar is first mapped its size reads 1: take what it asks for.
+  int t = horizontal ? bar.winfo_height() : bar.winfo_width();
+  if (t <= 1) t = horizontal ? bar.winfo_reqheight() : bar.winfo_reqwidth();
+  if (t != (horizontal ? spacer.winfo_height() : spacer.winfo_width()))
+    spacer.configure({{horizontal ? "height" : "width", t}});
+  return 0;
+}
+}  // namespace
+
 void ViewPane::update_scrollbars() {
-  if (canW < scrollSize.first) {
-    scrollableX = 1;
-    tk::callv({"raise", scrollbarX->path()});
-  } else {
-    scrollableX = 0;
-    tk::callv({"lower", scrollbarX->path()});
-    // Before the scrollbar is first mapped its size reads 1: take what it asks for.
-    int h = scrollbarX->winfo_height();
-    if (h <= 1) h = scrollbarX->winfo_reqheight();
-    if (h != spacerX->winfo_height()) spacerX->configure({{"height", h}});
-  }
-  if (canH < scrollSize.second) {
-    scrollableY = 1;
-    tk::callv({"raise", scrollbarY->path()});
-  } else {
-    scrollableY = 0;
-    tk::callv({"lower", scrollbarY->path()});
-    int w = scrollbarY->winfo_width();
-    if (w <= 1) w = scrollbarY->winfo_reqwidth();
-    if (w != spacerY->winfo_width()) spacerY->configure({{"width", w}});
-  }
+  scrollableX = show_scrollbar(canW < scrollSize.first, *scrollbarX, *spacerX, true);
+  scrollableY = show_scrollbar(canH < scrollSize.second, *scrollbarY, *spacerY, false);
 }
 
 void ViewPane::update_view() {
