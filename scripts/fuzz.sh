@@ -2,8 +2,9 @@
 # Fuzzes every parser with clang's libFuzzer under ASan/UBSan.
 #   scripts/fuzz.sh [seconds per target] [parallel jobs, at most 4] [target ...]
 # Builds the fuzz targets in build-fuzz/, runs each target for the given time
-# on a scratch copy of its seed corpus (fuzz/corpus stays as committed) and
-# prints the executions each one ran. Findings land in build-fuzz/findings/.
+# on a scratch corpus in build-fuzz/corpus/ (seeded from fuzz/corpus, which
+# stays as committed; a later run goes on from it) and prints the executions
+# each one ran. Findings land in build-fuzz/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
@@ -27,8 +28,9 @@ export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
 mkdir -p "$build/findings" "$build/logs"
 run_one() {
   local t=$1 work="$build/corpus/$1"
-  rm -rf "$work" && mkdir -p "$work"
-  cp -r "fuzz/corpus/${t#fuzz_}/." "$work/"
+  # A later run goes on from the corpus the earlier runs grew.
+  mkdir -p "$work"
+  cp -rn "fuzz/corpus/${t#fuzz_}/." "$work/"
   local asan=$ASAN_OPTIONS
   # glib has no frame pointers: the suppression of libgsf's own leak needs
   # the slow unwinder to see the library's frames.
