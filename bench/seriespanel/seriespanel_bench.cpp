@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "ratios.h"
-#include <string>
 #include "seriespanel/page.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"

@@ -140,7 +140,8 @@ void SeriesPage::build_fields() {
     return tk::make<widgetkit::Label>(extra);
   };
   auto separator_line = [this](int row) {
-    auto s = tk::make<widgetkit::Frame>(frame, tk::Options{{"height", 1}, {"borderwidth", 1}, {"relief", "solid"}});
+    // Two pixels high: the themed frame draws no border at a height of one.
+    auto s = tk::make<widgetkit::Frame>(frame, tk::Options{{"height", 2}, {"borderwidth", 1}, {"relief", "solid"}});
     gri(s, {{"row", row}, {"column", 10}, {"sticky", "sew"}, {"padx", tk::pair(3, 3)}, {"pady", tk::pair(15, 5)},
             {"columnspan", 100}});
     return s;
