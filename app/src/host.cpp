@@ -102,7 +102,14 @@ void Host::uninstall() {
   if (appconf::guiMain() == this) appconf::guiMain() = nullptr;
   wk::unregister_pane(wk::roles::backgroundThread);
   if (tk::started()) {
-    for (const char* seq : {"<KeyPress>", "<KeyRelease>", "<ButtonPress>", "<ButtonRelease>"}) tk::unbind("all", seq);
+    for (const char* seq : {"<KeyPress>", "<KeyRelease>", "<ButtonPress>", "<ButtonRelease>"}) {
+      tk::unbind("all", seq);
+      tk::unbind(BLOCK_TAG, seq);
+    }
+    for (const char* seq : {"<Motion>", "<MouseWheel>", "<<Paste>>", "<<Cut>>", "<<menu_modified>>"})
+      tk::unbind(BLOCK_TAG, seq);
+    if (root->winfo_exists())
+      for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>"}) root->unbind(seq);
     tk::set_background_error_handler(nullptr);
   }
   installed_ = false;

@@ -4,6 +4,8 @@
 // leaves out those whose pane library is not built (GLY_WIRE_<PANE> unset).
 #pragma once
 
+#include <string>
+
 #include "app/host.h"
 
 namespace app {
@@ -20,5 +22,16 @@ void wire_recordsheet(Host& host);
 void wire_contentpane(Host& host);
 // The design options pane (roles::stylePane), in grid row 20 of host.shared_cell.
 void wire_stylepane(Host& host);
+
+struct StartOptions {
+  std::string resources;       // the resource folder (appconf's appFolder)
+  std::string mode = "easy";   // "easy" or "expert"
+};
+// The start-up, in this order: resource folder and mode, the layer hooks,
+// the design document, the host's registrations, then every wired pane
+// (views, batch panel, content editor panels, content pane, design options
+// pane) and the content pane's initial_update; the window is fitted to its
+// content. The event loop is the caller's.
+void start(Host& host, const StartOptions& options);
 
 }  // namespace app

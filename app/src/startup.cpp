@@ -1,0 +1,41 @@
+#include "app/wires.h"
+#include "appconf/appconf.h"
+#include "backdrop/backdrop.h"
+#include "codedoc/document.h"
+#include "logolayer/logolayer.h"
+#include "widgetkit/panes.h"
+
+namespace app {
+
+void start(Host& host, const StartOptions& options) {
+  // The panes read both while they are built.
+  appconf::appFolder() = options.resources;
+  appconf::mode() = options.mode;
+  backdrop::install();
+  logolayer::install();
+  codedoc::q();  // the one design document
+  host.install();
+  widgetkit::init_styles();
+
+#ifdef GLY_WIRE_VIEWPANE
+  wire_viewpane(host);
+#endif
+#ifdef GLY_WIRE_SERIESPANEL
+  wire_seriespanel(host);
+#endif
+  // The content editor panels exist before the content pane, whose
+  // "Data..." and "Batch..." buttons take their toggle operations.
+#ifdef GLY_WIRE_RECORDSHEET
+  wire_recordsheet(host);
+#endif
+#ifdef GLY_WIRE_CONTENTPANE
+  wire_contentpane(host);
+#endif
+#ifdef GLY_WIRE_STYLEPANE
+  wire_stylepane(host);
+#endif
+  if (auto content = widgetkit::find(widgetkit::roles::contentPane)) content->initial_update();
+  host.resize_root();
+}
+
+}  // namespace app

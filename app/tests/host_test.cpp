@@ -1,0 +1,223 @@
+// The host's main object with stand-ins of the panes: the worker job, the
+// input block, key and button tracking, Return, background errors, closing.
+#include <gtest/gtest.h>
+
+#include "app/host.h"
+#include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "codedoc/worker.h"
+#include "symbolcode/symbolcode.h"
+#include "tk/testing.h"
+#include "widgetkit/fake_panes.h"
+
+namespace {
+
+namespace wk = widgetkit;
+
+struct FailingPane : wk::fakes::ContentPane {
+  std::function<void()> fail;
+  tk::Result generateQr() override {
+    ++generateQr_calls;
+    if (fail) fail();
+    return tk::Result::Break;
+  }
+};
+
+class HostTest : public tk::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    host = std::make_unique<app::Host>(tk::root());
+    host->install();
+    host->close = [this] { ++closed; };
+    wk::register_pane<wk::IContentPane>(wk::roles::contentPane, pane);
+    wk::fakes::ContentPane::publish(pane);
+  }
+  void TearDown() override {
+    wk::State& s = wk::state();
+    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea}) g->reset();
+    host.reset();
+    GuiTest::TearDown();
+  }
+  // Lets the event loop run for about ms milliseconds.
+  void pump(int ms) {
+    bool done = false;
+    tk::after(ms, [&] { done = true; });
+    while (!done) tk::do_one_event(true);
+  }
+  std::unique_ptr<app::Host> host;
+  std::shared_ptr<FailingPane> pane = std::make_shared<FailingPane>();
+  int closed = 0;
+};
+
+TEST_F(HostTest, RepeatedRequestsAreOneJobRunFromATimer) {
+  int runs = 0;
+  bool running_inside = false;
+  host->generation = [&] {
+    ++runs;
+    running_inside = codedoc::worker2_running();
+  };
+  host->start_worker2();
+  host->start_worker2();
+  host->start_worker2();
+  EXPECT_TRUE(host->worker2pending());
+  tk::update_idletasks();  // an idle pass does not run it
+  EXPECT_EQ(runs, 0);
+  EXPECT_TRUE(wait_for([&] { return runs > 0; }));
+  pump(30);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(running_inside);  // the document sees the job running
+  EXPECT_FALSE(host->worker2running());
+  EXPECT_FALSE(codedoc::worker2_running());
+}
+
+TEST_F(HostTest, TheJobRunsGenerateQrAndReportsItsError) {
+  wk::state().busy();
+  EXPECT_TRUE(host->busy());
+  pane->fail = [] { throw tools::ValueError("Code is too big (pixels)."); };
+  host->start_worker2();
+  ASSERT_TRUE(wait_for([&] { return pane->generateQr_calls == 1 && !host->worker2running(); }));
+  EXPECT_EQ(pane->errors, std::vector<std::string>{"Code is too big (pixels)."});
+  EXPECT_EQ(pane->color, "red");
+  EXPECT_FALSE(host->busy());  // not_busy ran
+  // Too much data: the encoder's error carries no message, so its kind shows.
+  pane->error = false;
+  pane->fail = [] { throw symbolcode::ExceptionCodeLengthOverflow(); };
+  host->start_worker2();
+  ASSERT_TRUE(wait_for([&] { return pane->generateQr_calls == 2 && !host->worker2running(); }));
+  EXPECT_EQ(pane->errors.back(), "ExceptionCodeLengthOverflow: ");
+  EXPECT_EQ(app::generation_error_text(std::runtime_error("plain")), "plain");
+}
+
+TEST_F(HostTest, TheJobHandsTheEditPictureOverInExpertMode) {
+  auto edit = std::make_shared<wk::fakes::ViewPane>();
+  wk::register_pane<wk::IViewPane>(wk::roles::editArea, edit);
+  appconf::mode() = "expert";
+  appconf::new_project();
+  codedoc::q().set_params(1, 1);
+  codedoc::q().data_set("HELLO");
+  codedoc::q().make_q();
+  host->start_worker2();
+  ASSERT_TRUE(wait_for([&] { return !edit->shown.empty(); }));
+  EXPECT_FALSE(edit->greyed);
+  appconf::mode() = "easy";
+}
+
+TEST_F(HostTest, TheJobWaitsWhileTheWindowIsBlocked) {
+  int runs = 0;
+  host->generation = [&] { ++runs; };
+  host->block();
+  host->start_worker2();
+  pump(80);
+  EXPECT_EQ(runs, 0);  // never inside a batch run's update
+  host->unblock();
+  EXPECT_TRUE(wait_for([&] { return runs == 1; }));
+}
+
+TEST_F(HostTest, BlockHoldsKeysAndPointerOfAllButTheGrabWindow) {
+  auto entry = tk::make<wk::Entry>(nullptr);
+  entry->grid();
+  auto stop = tk::make<tk::Frame>(nullptr);
+  stop->grid();
+  int stops = 0;
+  auto button = tk::make<tk::Button>(stop, tk::Options{{"text", "Stop"}});
+  button->configure({{"command", button->command([&](const tk::Words&) { ++stops; })}});
+  button->grid();
+  tk::update();
+  const auto tags = tk::callv({"bindtags", entry->path()}).strings();
+  stop->grab_set();
+  host->block();
+  host->block();  // twice is once
+  key(*entry, "<KeyPress-a>");
+  tk::update();
+  EXPECT_EQ(entry->get(), "");
+  EXPECT_EQ(tk::callv({"bindtags", button->path()}).strings().front(), button->path());
+  button->invoke();
+  EXPECT_EQ(stops, 1);
+  // Modifier keys are still followed while held.
+  key(*entry, "<KeyPress-Alt_L>");
+  EXPECT_TRUE(host->altKey());
+  key(*entry, "<KeyRelease-Alt_L>");
+  EXPECT_FALSE(host->altKey());
+  host->unblock();
+  host->unblock();
+  stop->grab_release();
+  EXPECT_EQ(tk::callv({"bindtags", entry->path()}).strings(), tags);
+  key(*entry, "<KeyPress-a>");
+  tk::update();
+  EXPECT_EQ(entry->get(), "a");
+}
+
+TEST_F(HostTest, ButtonsOneToThreeAreHeldNotTheWheelAndNotThePressBeingHandled) {
+  auto f = tk::make<tk::Frame>(nullptr, tk::Options{{"width", 50}, {"height", 50}});
+  f->grid();
+  tk::update();
+  std::vector<bool> seen;
+  f->bind("<ButtonPress-1>", [&](const tk::Event&) {
+    seen.push_back(host->mouse_pressed());
+    return tk::Result::Continue;
+  });
+  f->event_generate("<ButtonPress-1>", {{"x", 5}, {"y", 5}});
+  EXPECT_EQ(seen, std::vector<bool>{false});
+  EXPECT_TRUE(host->mouse_pressed());
+  f->event_generate("<ButtonPress-4>", {{"x", 5}, {"y", 5}});
+  f->event_generate("<ButtonRelease-1>", {{"x", 5}, {"y", 5}});
+  EXPECT_FALSE(host->mouse_pressed());
+  f->event_generate("<ButtonPress-3>", {{"x", 5}, {"y", 5}});
+  EXPECT_TRUE(host->mouse_pressed());
+  host->clear_keys();  // as on focus-out
+  EXPECT_FALSE(host->mouse_pressed());
+}
+
+TEST_F(HostTest, ModifierKeysAreFollowedAndClearedOnFocusOut) {
+  auto e = tk::make<wk::Entry>(nullptr);
+  e->grid();
+  tk::update();
+  key(*e, "<KeyPress-Shift_L>");
+  key(*e, "<KeyPress-space>");
+  EXPECT_TRUE(host->shiftKey());
+  EXPECT_TRUE(host->spaceKey());
+  tk::root()->event_generate("<FocusOut>", {{"detail", "NotifyAncestor"}});
+  EXPECT_FALSE(host->shiftKey());
+  EXPECT_FALSE(host->spaceKey());
+}
+
+TEST_F(HostTest, ReturnAndAltReturnAskTheContentPaneToGenerate) {
+  auto e = tk::make<wk::Entry>(nullptr);
+  e->grid();
+  tk::update();
+  key(*e, "<Return>");
+  key(*e, "<Alt-Return>");
+  EXPECT_EQ(pane->generate_calls, 2);
+}
+
+TEST_F(HostTest, BackgroundErrorsGoToTheErrorDialog) {
+  std::vector<std::string> shown;
+  wk::register_error_dialog([&](tk::Widget&, const std::string& text) { shown.push_back(text); });
+  tk::after(0, [] { throw tools::ValueError("broken"); });
+  EXPECT_TRUE(wait_for([&] { return !shown.empty(); }));
+  wk::register_error_dialog(nullptr);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find("broken"), std::string::npos);
+}
+
+TEST_F(HostTest, ClosingWaitsForABatchRunOrAJob) {
+  host->block();
+  host->request_close();
+  pump(80);
+  EXPECT_EQ(closed, 0);
+  EXPECT_TRUE(host->close_pending());
+  host->unblock();
+  EXPECT_EQ(closed, 1);
+  // During the job itself.
+  host->generation = [&] {
+    host->request_close();
+    EXPECT_EQ(closed, 1);
+  };
+  host->start_worker2();
+  EXPECT_TRUE(wait_for([&] { return closed == 2; }));
+  host->request_close();  // nothing on the stack: at once
+  EXPECT_EQ(closed, 3);
+}
+
+}  // namespace

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Takes a picture of the main window on an X display of its own (Xvfb), as
+# the README shows it. Usage: scripts/screenshot.sh [OUT.png] [BUILD_DIR]
+# Needs a built bin/glyphora (./run.sh or ./test.sh builds it).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=$(realpath -m "${1:-$here/docs/main-window.png}")
+build=$(realpath -m "${2:-$here/build}")
+if [ -z "${GLY_SCREENSHOT_DISPLAY:-}" ]; then
+  exec env GLY_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$out" "$build"
+fi
+"$build/bin/glyphora" --resources "$here/resources" &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
+win=$(timeout 30 xdotool search --sync --name '^Glyphora$' | head -1)
+# Taken again until the code shown decodes (the first generation has ended);
+# without a preview there is none to wait for.
+for _ in $(seq 10); do
+  sleep 0.5
+  import -window "$win" "$out"
+  if zbarimg -q --raw "$out" >/dev/null 2>&1; then break; fi
+done
+echo "$out"
