@@ -72,7 +72,8 @@ class MainWindow : public tk::testing::GuiTest {
     GuiTest::TearDown();
   }
   std::string status() const { return pane->labelStatus->get(); }
-  // What zbar reads in the preview: the stand-in's last picture, or the screen.
+  // What zbar reads in the preview: the stand-in's last picture, or the
+  // screen (where the edit view shows the same design).
   std::vector<std::string> decode_preview() {
     if (wk::lookup(wk::roles::viewPane).get() == fake_view.get()) {
       if (fake_view->shown.empty()) return {};
@@ -106,7 +107,10 @@ TEST_F(MainWindow, TypedUrlIsGeneratedAndDecodes) {
   click(*pane->buttonGenerate);
   ASSERT_TRUE(wait_for([&] { return status() == "ok."; }));
   EXPECT_EQ(pane->labelStatus->cget("foreground"), "black");
-  EXPECT_EQ(decode_preview(), std::vector<std::string>{url});
+  // The preview (and the edit view beside it, which shows the same design).
+  auto found = decode_preview();
+  ASSERT_FALSE(found.empty());
+  for (auto& f : found) EXPECT_EQ(f, url);
   EXPECT_EQ(tk::grab_current(), "");
 }
 
@@ -148,7 +152,9 @@ TEST_F(Screenshot, TheScriptPicturesTheMainWindow) {
   EXPECT_LT(lo, 60);   // text and frames ...
   EXPECT_GT(hi, 200);  // ... on a light background
 #ifdef GLY_WIRE_VIEWPANE
-  EXPECT_EQ(testkit::zbar_qr_symbols(g.data, g.width, g.height), std::vector<std::string>{"https://www.Glyphora.app"});
+  auto found = testkit::zbar_qr_symbols(g.data, g.width, g.height);  // the preview and the edit view
+  ASSERT_FALSE(found.empty());
+  for (auto& f : found) EXPECT_EQ(f, "https://www.Glyphora.app");
 #endif
 }
 
