@@ -22,18 +22,17 @@ std::string generation_error_text(const std::exception& e) {
 
 Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   root->title("Glyphora");
-  // The left column: content pane above the shared cell.
-  left = tk::make<wk::Frame>(root.get());
-  left->grid({{"row", 10}, {"column", 10}, {"sticky", "nw"}});
-  content_cell = tk::make<wk::Frame>(left.get());
-  content_cell->grid({{"row", 10}, {"column", 10}, {"sticky", "nwe"}});
-  shared_cell = tk::make<wk::Frame>(left.get());
-  shared_cell->grid({{"row", 20}, {"column", 10}, {"sticky", "nwe"}});
+  // Row 10: the content pane and the two views; row 20 under all of them:
+  // the shared cell, whose stacked panes (the content editor panels are
+  // wide) would push the views off the screen if it stood in the first column.
+  content_cell = tk::make<wk::Frame>(root.get());
+  content_cell->grid({{"row", 10}, {"column", 10}, {"sticky", "nw"}});
   view_cell = tk::make<wk::Frame>(root.get());
   view_cell->grid({{"row", 10}, {"column", 20}, {"sticky", "nsew"}});
   edit_cell = tk::make<wk::Frame>(root.get());
   edit_cell->grid({{"row", 10}, {"column", 30}, {"sticky", "nsew"}});
-  root->grid_rowconfigure(10, {{"weight", 1}});
+  shared_cell = tk::make<wk::Frame>(root.get());
+  shared_cell->grid({{"row", 20}, {"column", 10}, {"columnspan", 30}, {"sticky", "nw"}});
   root->grid_columnconfigure(20, {{"weight", 1}});
   root->grid_columnconfigure(30, {{"weight", 1}});
   close = [this] {

@@ -34,12 +34,11 @@ class Host : public widgetkit::IGuiMain,
   // Takes the registrations back (tests).
   void uninstall();
 
-  // The main window's cells. Column 10 of the left column holds the content
-  // pane (content_cell) above the shared cell, in whose grid row 20 the
-  // design options pane and both content editor panels place their frames
-  // and raise and lower them. The preview and the edit view stand right of it.
+  // The main window's cells: the content pane (content_cell), the preview
+  // (view_cell) and the edit view (edit_cell) side by side, and under them
+  // the shared cell, in whose grid row 20 the design options pane and both
+  // content editor panels place their frames and raise and lower them.
   std::shared_ptr<tk::Toplevel> root;
-  std::shared_ptr<widgetkit::Frame> left;
   std::shared_ptr<widgetkit::Frame> content_cell;
   std::shared_ptr<widgetkit::Frame> shared_cell;
   std::shared_ptr<widgetkit::Frame> view_cell;
