@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <utility>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -37,5 +39,26 @@ class Collector : public benchmark::ConsoleReporter {
     }
   }
 };
+
+// Runs ours and then peer, rounds times, and returns the median time of each
+// in milliseconds: interleaved, both sides meet the same machine load.
+template <class A, class B>
+std::pair<double, double> interleaved_medians(int rounds, A&& ours, B&& peer) {
+  std::vector<double> a, b;
+  for (int i = 0; i < rounds; ++i) {
+    auto t0 = std::chrono::steady_clock::now();
+    ours();
+    auto t1 = std::chrono::steady_clock::now();
+    peer();
+    auto t2 = std::chrono::steady_clock::now();
+    a.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    b.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(a), median(b)};
+}
 
 }  // namespace benchratio
