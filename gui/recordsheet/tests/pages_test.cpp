@@ -269,11 +269,28 @@ TEST_F(Pages, ChecksLooksAtTheCleanedTextsStart) {
   auto tel = page<rs::TelPage>();
   EXPECT_TRUE(tel->checks("TEL:123"));
   EXPECT_FALSE(tel->checks("call tel:123"));
+  // Markup the document removes does not hide the scheme; it stays as prefix.
+  appconf::new_project();
+  EXPECT_TRUE(tel->checks("|Atel:123"));
+  tel->loads("|Atel:123");
+  EXPECT_EQ(tel->prefix, "|A");
+  EXPECT_EQ(tel->dumps(), "|Atel:123");
   auto plain = page<rs::PlainTextPage>();
   for (std::string s : {"", "abc", "http://x"}) EXPECT_FALSE(plain->checks(s));
   auto vc = page<rs::VCardPage>();
   EXPECT_TRUE(vc->checks("Begin:vCard|n"));
   EXPECT_FALSE(vc->checks(" BEGIN:VCARD"));
+}
+
+TEST_F(Pages, AffixEntriesTakeNoPartInTheText) {
+  auto tel = page<rs::TelPage>();
+  tel->build_affix_entries();
+  ASSERT_TRUE(tel->prefixEntry && tel->suffixEntry);
+  EXPECT_EQ(tel->prefixEntry->master_path(), tel->frame->path());
+  EXPECT_GT(cell(*tel->suffixEntry).first, cell(*tel->prefixEntry).first);
+  tel->prefixEntry->set("pre");
+  tel->loads("tel:1");
+  EXPECT_EQ(tel->dumps(), "tel:1");
 }
 
 // The bindings made while the fields were built reach the hook installed later.
