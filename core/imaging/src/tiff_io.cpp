@@ -294,6 +294,21 @@ TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
     throw tools::ValueError("TIFF picture too large: " + std::to_string(w) + " x " + std::to_string(h) + " pixels, " +
                             std::to_string(spp) + " samples of " + std::to_string(bits) + " bits");
 
+  // Strips or tiles that share their bytes let a small file describe a huge
+  // picture (every strip pointing at the same data): together they must fit
+  // in the file.
+  {
+    const uint64_t fileSize = TIFFGetSizeProc(t)(TIFFClientdata(t));
+    const uint32_t n = TIFFIsTiled(t) ? TIFFNumberOfTiles(t) : TIFFNumberOfStrips(t);
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < n && sum <= fileSize; ++i) sum += TIFFGetStrileByteCount(t, i);
+    if (sum > fileSize) {
+      tools::IOError e("TIFF strips or tiles overlap or run past the end of the file");
+      if (!path.empty()) e.filename = path;
+      throw e;
+    }
+  }
+
   if (photo == PHOTOMETRIC_PALETTE && bits <= 16) {
     uint16_t *cr = nullptr, *cg = nullptr, *cb = nullptr;
     if (TIFFGetField(t, TIFFTAG_COLORMAP, &cr, &cg, &cb) && cr && cg && cb) {

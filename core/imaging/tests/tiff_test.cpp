@@ -257,3 +257,15 @@ TEST(TiffHostile, TruncatedTiledFileFails) {
   EXPECT_THROW(read_tiff_raster(f), tools::IOError);
   EXPECT_THROW(read_tiff(f), tools::IOError);
 }
+
+// 8192 one-row strips that all point at the same bytes: 73 KB describing a
+// 64 MB picture are refused before anything is allocated.
+TEST(TiffHostile, StripsSharingTheirBytesAreRefused) {
+  const std::string f = std::string(GLY_TEST_DIR) + "/tests/data/hostile/shared-strips.tif";
+  try {
+    read_tiff_raster(f);
+    ADD_FAILURE() << "read";
+  } catch (const tools::IOError& e) {
+    EXPECT_NE(e.message().find("overlap"), std::string::npos) << e.message();
+  }
+}
