@@ -137,17 +137,7 @@ ContentPane::~ContentPane() {
   s.set_status_ok.reset();
 }
 
-void ContentPane::init_value_lists() {
-  ValueLists v = value_lists(appconf::mode());
-  valuesQrVersion = v.valuesQrVersion;
-  valuesModuleSize = v.valuesModuleSize;
-  valuesDpi = v.valuesDpi;
-  valuesEcl = v.valuesEcl;
-  eclLabelByLevel = v.eclLabelByLevel;
-  valuesDrawMg = v.valuesDrawMg;
-  drawMgLabelByValue = v.drawMgLabelByValue;
-  valuesMaskPattern = v.valuesMaskPattern;
-}
+void ContentPane::init_value_lists() { static_cast<ValueLists&>(*this) = value_lists(appconf::mode()); }
 
 tk::Result ContentPane::on_edit(const tk::Event&) { return update_appconf(true); }
 

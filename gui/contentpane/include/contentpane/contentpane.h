@@ -54,7 +54,8 @@ std::string chars_left_text(const std::string& mode, int left, int used, int ava
 // "%.3f (%.3f)" of p0 / dpi × factor and p1 / dpi × factor.
 std::string print_size_text(int p0, int p1, long long dpi, double factor);
 
-class ContentPane : public wk::IContentPane {
+// The value sequences (valuesQrVersion ...) are the pane's own fields.
+class ContentPane : public wk::IContentPane, public ValueLists {
  public:
   // Builds the pane into master. Needs widgetkit's guiMain and root.
   explicit ContentPane(tk::Master master);
@@ -85,10 +86,6 @@ class ContentPane : public wk::IContentPane {
   std::shared_ptr<wk::Entry> entryQrData() const override { return entryQrData_; }
   void set_entry_state(const std::string& state) override;
   std::shared_ptr<wk::LabelInfo> labelInfoCheck() const override { return labelInfoCheck_; }
-
-  // Value sequences (init_value_lists).
-  std::vector<std::string> valuesQrVersion, valuesModuleSize, valuesDpi, valuesEcl, eclLabelByLevel,
-      valuesDrawMg, drawMgLabelByValue, valuesMaskPattern;
 
   // Widgets.
   std::shared_ptr<wk::Frame> framePane;
