@@ -1,0 +1,138 @@
+// The content editor in the real main window: "Data..." and "Batch..." of the
+// content pane open the two panels, keys typed with xdotool reach a page's
+// field, and the code generated afterwards decodes (zbar) to the composed text.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/host.h"
+#include "app/wires.h"
+#include "appconf/appconf.h"
+#include "contentpane/contentpane.h"
+#include "imaging/convert.h"
+#include "recordsheet/batch.h"
+#include "recordsheet/panel.h"
+#include "testkit/zbar.h"
+#include "tk/testing.h"
+#include "widgetkit/fake_panes.h"
+
+extern char** environ;
+
+namespace {
+
+namespace wk = widgetkit;
+
+// Runs xdotool and lets the event loop run meanwhile, so the input it sends
+// reaches the window.
+void xdo(std::vector<std::string> words) {
+  words.insert(words.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    tk::update();
+    usleep(2000);
+  }
+  tk::update();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+void click(const tk::Widget& w) {
+  tk::update();
+  xdo({"mousemove", std::to_string(w.winfo_rootx() + w.winfo_width() / 2),
+       std::to_string(w.winfo_rooty() + w.winfo_height() / 2), "click", "1"});
+}
+
+class EditorWindow : public tk::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    host = std::make_unique<app::Host>(tk::root());
+    app::start(*host, {.resources = std::string(GLY_SOURCE_DIR) + "/resources", .mode = "easy"});
+    // The picture the generation shows goes to a recording preview.
+    wk::register_pane<wk::IViewPane>(wk::roles::viewPane, view);
+    pane = std::dynamic_pointer_cast<contentpane::ContentPane>(wk::lookup(wk::roles::contentPane));
+    sheet = std::dynamic_pointer_cast<recordsheet::RecordsheetPanel>(wk::lookup(wk::roles::recordSheet));
+    batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
+    ASSERT_TRUE(pane && sheet && batch);
+    ASSERT_TRUE(wait_for([] { return tk::root()->winfo_viewable(); }));
+  }
+  void TearDown() override {
+    wk::State& s = wk::state();
+    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
+      g->reset();
+    pane.reset();
+    sheet.reset();
+    batch.reset();
+    host.reset();
+    GuiTest::TearDown();
+  }
+  std::string status() const { return pane->labelStatus->get(); }
+  // Whether the panel's frame lies above every other pane of its cell.
+  static bool on_top(const recordsheet::RecordsheetPanel& p) {
+    auto order = tk::callv({"winfo", "children", p.toggledFrame->master_path()}).strings();
+    return !order.empty() && order.back() == p.toggledFrame->path();
+  }
+  std::vector<std::string> decode_preview() const {
+    if (view->shown.empty()) return {};
+    imaging::Picture g = imaging::convert(*view->shown.back(), imaging::Mode::L);
+    return testkit::zbar_qr_symbols(g.data, g.width, g.height);
+  }
+
+  std::unique_ptr<app::Host> host;
+  std::shared_ptr<contentpane::ContentPane> pane;
+  std::shared_ptr<recordsheet::RecordsheetPanel> sheet;
+  std::shared_ptr<recordsheet::BatchmanagerPanel> batch;
+  std::shared_ptr<wk::fakes::ViewPane> view = std::make_shared<wk::fakes::ViewPane>();
+};
+
+TEST_F(EditorWindow, DataOpensTheEditorAndTypedTextIsGenerated) {
+  EXPECT_FALSE(sheet->visible());
+  EXPECT_FALSE(on_top(*sheet));
+  pane->entryQrData()->set("tel:+49");
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  EXPECT_TRUE(on_top(*sheet));
+  EXPECT_EQ(sheet->currentPage, sheet->telPage);  // the entry's text was taken over
+  EXPECT_TRUE(pane->entryQrData()->instate("disabled"));
+
+  auto& entry = *sheet->telPage->phoneField->entry;
+  entry.icursor("end");
+  entry.focus_force();
+  tk::update();
+  xdo({"type", "--delay", "15", "30 1234"});
+  EXPECT_EQ(appconf::qri().attr("dataSymString").as_text(), "tel:+49301234");
+  EXPECT_EQ(pane->entryQrData()->get(), "tel:+49301234");  // the content pane follows
+
+  pane->set_status_bar("");
+  click(*pane->buttonGenerate);
+  ASSERT_TRUE(wait_for([&] { return status() == "ok."; })) << status();
+  auto found = decode_preview();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0], "tel:+49301234");
+
+  click(*sheet->closeButton);
+  ASSERT_TRUE(wait_for([&] { return !sheet->visible(); }));
+  EXPECT_FALSE(pane->entryQrData()->instate("disabled"));
+}
+
+TEST_F(EditorWindow, BatchTakesOverFromTheEditor) {
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  const std::string content = appconf::qri().attr("dataSymString").as_text();
+  click(*pane->buttonBatch);
+  ASSERT_TRUE(wait_for([&] { return batch->visible(); }));
+  EXPECT_FALSE(sheet->visible());
+  EXPECT_TRUE(on_top(*batch));
+  EXPECT_EQ(batch->currentPage, batch->pages[0]);
+  EXPECT_EQ(appconf::qri().attr("dataSymString").as_text(), content);
+  click(*pane->buttonBatch);
+  ASSERT_TRUE(wait_for([&] { return !batch->visible(); }));
+}
+
+}  // namespace
