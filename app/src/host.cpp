@@ -64,14 +64,10 @@ void Host::install() {
   tk::bind("all", "<KeyRelease>", [this](const tk::Event& e) { key_event(e, false); return tk::Result::Continue; }, true);
   tk::bind("all", "<ButtonPress>", [this](const tk::Event& e) { button_event(e, true); return tk::Result::Continue; }, true);
   tk::bind("all", "<ButtonRelease>", [this](const tk::Event& e) { button_event(e, false); return tk::Result::Continue; }, true);
-  // Keys released while another application has the focus never arrive:
-  // forget them when the main window, or the application, loses the focus.
+  // Keys released while another window has the focus never arrive: forget
+  // them when the main window loses it (Tk tells the toplevel itself too).
   root->bind("<FocusOut>", [this](const tk::Event& e) {
     if (e.widget == root->path()) clear_keys();
-    else
-      content_cell->after(0, [this] {  // runs only while the window lives
-        if (tk::focus_get().empty()) clear_keys();
-      });
     return tk::Result::Continue;
   }, true);
 

@@ -180,6 +180,12 @@ TEST_F(HostTest, ModifierKeysAreFollowedAndClearedOnFocusOut) {
   tk::root()->event_generate("<FocusOut>", {{"detail", "NotifyAncestor"}});
   EXPECT_FALSE(host->shiftKey());
   EXPECT_FALSE(host->spaceKey());
+  // The application loses the focus while a key is held (its window goes).
+  key(*e, "<KeyPress-Shift_L>");
+  ASSERT_TRUE(host->shiftKey());
+  tk::root()->withdraw();
+  EXPECT_TRUE(wait_for([&] { return !host->shiftKey(); }));
+  tk::root()->deiconify();
 }
 
 TEST_F(HostTest, ReturnAndAltReturnAskTheContentPaneToGenerate) {
