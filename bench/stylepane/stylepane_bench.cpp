@@ -6,12 +6,10 @@
 // (xvfb-run -a bin/stylepane_bench).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
 #include "appconf/appconf.h"
+#include "ratios.h"
 #include "stylepane/stylepane.h"
 #include "stylepane_test/fakes.h"
 #include "testkit/logo.h"
@@ -101,11 +99,6 @@ void BM_MaximizeFromPane(benchmark::State& state) {
 }
 BENCHMARK(BM_MaximizeFromPane)->Unit(benchmark::kMillisecond);
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -113,23 +106,18 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   // Interleaved rounds, so that both sides meet the same machine load.
-  std::vector<double> pane, bare;
   int sizePane = 0, sizeBare = 0;
-  for (int i = 0; i < 15; ++i) {
-    start_size_in_pane();
-    auto t0 = std::chrono::steady_clock::now();
-    sizePane = from_pane();
-    auto t1 = std::chrono::steady_clock::now();
-    sizeBare = headless();
-    auto t2 = std::chrono::steady_clock::now();
-    pane.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-    bare.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-  }
+  const auto [pane, bare] = benchratio::interleaved_medians(
+      15,
+      [&] {
+        start_size_in_pane();
+        sizePane = from_pane();
+      },
+      [&] { sizeBare = headless(); });
   std::printf(
       "interleaved, 15 rounds: maximize from the pane %.1f ms (size %d, %d trials shown), headless maximize_overlay "
       "%.1f ms (size %d, %zu trials); ratio = %.3f (goal <= 1.2)\n",
-      median(pane), sizePane, world().pane->shownTrials, median(bare), sizeBare, codedoc::q().maximizeTrials.size(),
-      median(pane) / median(bare));
+      pane, sizePane, world().pane->shownTrials, bare, sizeBare, codedoc::q().maximizeTrials.size(), pane / bare);
   benchmark::Shutdown();
   std::fflush(stdout);
   std::_Exit(0);  // the Tk interpreter and the pane stay up to the end
