@@ -3,10 +3,6 @@
 // field, and the code generated afterwards decodes (zbar) to the composed text.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "app/host.h"
 #include "app/wires.h"
 #include "appconf/appconf.h"
@@ -17,36 +13,14 @@
 #include "testkit/zbar.h"
 #include "tk/testing.h"
 #include "widgetkit/fake_panes.h"
-
-extern char** environ;
+#include "xdo.h"
 
 namespace {
 
 namespace wk = widgetkit;
 
-// Runs xdotool and lets the event loop run meanwhile, so the input it sends
-// reaches the window.
-void xdo(std::vector<std::string> words) {
-  words.insert(words.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    tk::update();
-    usleep(2000);
-  }
-  tk::update();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-}
-
-void click(const tk::Widget& w) {
-  tk::update();
-  xdo({"mousemove", std::to_string(w.winfo_rootx() + w.winfo_width() / 2),
-       std::to_string(w.winfo_rooty() + w.winfo_height() / 2), "click", "1"});
-}
+using app_test::click;
+using app_test::xdo;
 
 class EditorWindow : public tk::testing::GuiTest {
  protected:

@@ -27,28 +27,11 @@ class Panel : public RsTest {
     other->grid({{"row", 20}, {"column", 10}});
   }
   void TearDown() override {
-    wk::unregister_pane(wk::roles::contentPane);
-    wk::unregister_pane(wk::roles::viewPane);
-    wk::unregister_pane(wk::roles::editArea);
-    wk::unregister_pane(wk::roles::recordSheet);
-    wk::unregister_pane(wk::roles::recordSheetBatch);
-    wk::state().guiMain.reset();
-    wk::state().set_status_working.reset();
-    wk::state().set_status_bar.reset();
-    wk::state().set_status_error.reset();
-    wk::state().set_status_ok.reset();
-    appconf::guiMain() = nullptr;
+    FakeHost::uninstall();
     RsTest::TearDown();
   }
   // The host's side: main object, content pane and both views.
-  void host() {
-    wk::state().guiMain.set(&main);
-    appconf::guiMain() = &main;
-    wk::register_pane<wk::IContentPane>(wk::roles::contentPane, content);
-    wk::fakes::ContentPane::publish(content);
-    wk::register_pane<wk::IViewPane>(wk::roles::viewPane, view);
-    wk::register_pane<wk::IViewPane>(wk::roles::editArea, edit);
-  }
+  void host() { fakes.install(); }
   std::shared_ptr<rs::RecordsheetPanel> panel() {
     auto p = rs::RecordsheetPanel::create(cell);
     wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheet, p);
@@ -64,10 +47,11 @@ class Panel : public RsTest {
 
   std::shared_ptr<wk::Frame> cell;
   std::shared_ptr<wk::Label> other;
-  wk::fakes::GuiMain main;
-  std::shared_ptr<wk::fakes::ContentPane> content = std::make_shared<wk::fakes::ContentPane>();
-  std::shared_ptr<wk::fakes::ViewPane> view = std::make_shared<wk::fakes::ViewPane>();
-  std::shared_ptr<wk::fakes::ViewPane> edit = std::make_shared<wk::fakes::ViewPane>();
+  FakeHost fakes;
+  wk::fakes::GuiMain& main = fakes.main;
+  std::shared_ptr<wk::fakes::ContentPane>& content = fakes.content;
+  std::shared_ptr<wk::fakes::ViewPane>& view = fakes.view;
+  std::shared_ptr<wk::fakes::ViewPane>& edit = fakes.edit;
 };
 
 TEST_F(Panel, Construction) {
@@ -323,24 +307,6 @@ TEST_F(Panel, BatchVariantShowsTheSeriesPages) {
   }
 }
 
-// What the series pages tell the main window, recorded.
-struct SeriesWindow : seriespanel::MainWindow {
-  int ok = 0, unblocks = 0;
-  void update_appconf() override {}
-  void update_gui() override {}
-  void set_status_working(bool) override {}
-  void set_status_ok() override { ++ok; }
-  void warn_mask_pattern(bool) override {}
-  void generate_event(bool) override {}
-  void update_data(const std::string&) override {}
-  void manage_from_background(seriespanel::PictureArea, const imaging::PicturePtr&) override {}
-  void manage_after_background(seriespanel::PictureArea) override {}
-  void block() override {}
-  void unblock() override { ++unblocks; }
-  imaging::PicturePtr get_image_view_last() override { return nullptr; }
-  imaging::PicturePtr get_image_edit_recycle() override { return nullptr; }
-};
-
 TEST_F(Panel, BatchResetAndReleaseGrabs) {
   host();
   auto sheet = panel();
@@ -352,15 +318,12 @@ TEST_F(Panel, BatchResetAndReleaseGrabs) {
   EXPECT_EQ(batch->batchDataPage->outputFolder, "/tmp/glyr-output");
   EXPECT_EQ(sheet->vcardPage->path, "/kept");
 
-  auto window = std::make_shared<SeriesWindow>();
-  seriespanel::set_main_window(window);
   batch->release_grabs();
-  seriespanel::set_main_window(nullptr);
   EXPECT_TRUE(batch->batchDataPage->stopRequested);
   EXPECT_TRUE(batch->batchVCardPage->stopRequested);
   EXPECT_FALSE(batch->batchDataPage->running);
-  EXPECT_EQ(window->ok, 2);  // both pages: the status shows the work as done
-  EXPECT_EQ(window->unblocks, 2);
+  EXPECT_EQ(content->ok, 2);  // both pages: the status shows the work as done
+  EXPECT_EQ(main.unblocks, 2);
 }
 
 }  // namespace

@@ -5,8 +5,42 @@
 #include <string>
 #include <vector>
 
+#include "appconf/appconf.h"
 #include "tk/testing.h"
+#include "widgetkit/fake_panes.h"
 #include "widgetkit/widgetkit.h"
+
+// The host's side as recording fakes: main object, content pane (with its
+// status hooks) and both views.
+struct FakeHost {
+  widgetkit::fakes::GuiMain main;
+  std::shared_ptr<widgetkit::fakes::ContentPane> content = std::make_shared<widgetkit::fakes::ContentPane>();
+  std::shared_ptr<widgetkit::fakes::ViewPane> view = std::make_shared<widgetkit::fakes::ViewPane>();
+  std::shared_ptr<widgetkit::fakes::ViewPane> edit = std::make_shared<widgetkit::fakes::ViewPane>();
+
+  void install() {
+    widgetkit::state().guiMain.set(&main);
+    appconf::guiMain() = &main;
+    widgetkit::register_pane<widgetkit::IContentPane>(widgetkit::roles::contentPane, content);
+    widgetkit::fakes::ContentPane::publish(content);
+    widgetkit::register_pane<widgetkit::IViewPane>(widgetkit::roles::viewPane, view);
+    widgetkit::register_pane<widgetkit::IViewPane>(widgetkit::roles::editArea, edit);
+  }
+  // Takes back every registration a test may have made.
+  static void uninstall() {
+    namespace wk = widgetkit;
+    for (auto* g : {&wk::state().contentPane, &wk::state().viewPane, &wk::state().editArea,
+                    &wk::state().recordSheet, &wk::state().recordSheetBatch})
+      g->reset();
+    auto& s = wk::state();
+    s.guiMain.reset();
+    s.set_status_working.reset();
+    s.set_status_bar.reset();
+    s.set_status_error.reset();
+    s.set_status_ok.reset();
+    appconf::guiMain() = nullptr;
+  }
+};
 
 class RsTest : public tk::testing::GuiTest {
  protected:

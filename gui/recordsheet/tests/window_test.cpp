@@ -26,11 +26,7 @@ class Window : public RsTest {
     codedoc::q();
     tk::root()->geometry("1000x720+0+0");
     tk::root()->title("Glyphora");
-    wk::state().guiMain.set(&main);
-    appconf::guiMain() = &main;
-    wk::register_pane<wk::IContentPane>(wk::roles::contentPane, content);
-    wk::register_pane<wk::IViewPane>(wk::roles::viewPane, view);
-    wk::register_pane<wk::IViewPane>(wk::roles::editArea, edit);
+    fakes.install();
     cell = tk::make<wk::Frame>(tk::root());
     cell->grid({{"row", 0}, {"column", 0}, {"sticky", "nesw"}});
     tk::root()->grid_rowconfigure(0, {{"weight", 1}});
@@ -39,12 +35,7 @@ class Window : public RsTest {
     wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheet, panel);
   }
   void TearDown() override {
-    wk::unregister_pane(wk::roles::contentPane);
-    wk::unregister_pane(wk::roles::viewPane);
-    wk::unregister_pane(wk::roles::editArea);
-    wk::unregister_pane(wk::roles::recordSheet);
-    wk::state().guiMain.reset();
-    appconf::guiMain() = nullptr;
+    FakeHost::uninstall();
     RsTest::TearDown();
   }
   static std::string content_text() { return appconf::qri().attr("dataSymString").as_text(); }
@@ -65,10 +56,8 @@ class Window : public RsTest {
     return symbols.size() == 1 ? symbols[0] : "(" + std::to_string(symbols.size()) + " symbols)";
   }
 
-  wk::fakes::GuiMain main;
-  std::shared_ptr<wk::fakes::ContentPane> content = std::make_shared<wk::fakes::ContentPane>();
-  std::shared_ptr<wk::fakes::ViewPane> view = std::make_shared<wk::fakes::ViewPane>();
-  std::shared_ptr<wk::fakes::ViewPane> edit = std::make_shared<wk::fakes::ViewPane>();
+  FakeHost fakes;
+  std::shared_ptr<wk::fakes::ViewPane>& view = fakes.view;
   std::shared_ptr<wk::Frame> cell;
   std::shared_ptr<rs::RecordsheetPanel> panel;
 };
