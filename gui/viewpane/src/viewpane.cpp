@@ -448,7 +448,7 @@ void ViewPane::export_rgb_to(const std::string& filename) {
   PicturePtr rgb = rgb_if_opaque(pic);
   // Written beside the target and renamed into place: a failed export keeps
   // the file that was there.
-  imaging::write_png(filename, rgb ? *rgb : *pic, appconf::qr().attr("dpi").as_real());
+  imaging::export_png(filename, rgb ? *rgb : *pic, appconf::qr().attr("dpi").as_real());
   const std::string folder = folder_of(filename);
   path = folder;
   appconf::prj().set_attr("path", folder);
