@@ -356,6 +356,7 @@ bool VCardPage::loads(const std::string& data, const std::optional<std::string>&
     return false;
   }
   if (r.level == 1) wk::error(vcard_status_message(1));
+  if (r.warning) wk::error(*r.warning);  // a file of several cards: the user learns that only the first is read
   clear();
   for (auto& f : fields) {
     if (!f->vCode) continue;

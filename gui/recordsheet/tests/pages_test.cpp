@@ -450,6 +450,27 @@ TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
   EXPECT_EQ(hookCalls, 2);
 }
 
+// Both cards in one file: the first is read, and the user is told so.
+TEST_F(VCardPageTest, AFileOfSeveralCardsReadsTheFirstAndSaysSo) {
+  const std::string script = std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py";
+  int status = 0;
+  testkit::command_output("/usr/bin/python3 '" + script + "' '" + dir.string() + "'", &status);
+  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  {
+    std::ofstream both(file("both.vcf"), std::ios::binary);
+    for (const char* name : {"vobject30.vcf", "android21.vcf"}) {
+      std::ifstream in(file(name), std::ios::binary);
+      both << in.rdbuf();
+    }
+  }
+  vc->import_vcard_file(file("both.vcf"));
+  ASSERT_EQ(dialogs.size(), 1u);
+  EXPECT_EQ(dialogs[0], "The vCard text holds 2 cards; only the first one is read.");
+  EXPECT_EQ(vc->firstName->get(), "Ann");
+  EXPECT_EQ(vc->lastName->get(), "Lee");
+  EXPECT_EQ(hookCalls, 1);
+}
+
 TEST_F(VCardPageTest, ImportOfANonCardAndTheDialogFolder) {
   std::ofstream(file("notes.txt")) << "just text\n";
   vc->firstName->set("kept");
