@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "imaging/png_io.h"  // kMaxPixels
+#include "imaging/tiff_lzw.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 
@@ -535,14 +536,32 @@ void write_picture(TIFF* t, const Messages& msgs, const std::string& path, const
     TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(y));
     TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
   }
+  // LZW strips are coded here, after horizontal differencing, which makes
+  // the runs of equal pixels of a rendered code runs of zeros.
+  const bool lzw = comp == COMPRESSION_LZW;
+  if (lzw) TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
   uint32_t rps = TIFFDefaultStripSize(t, 0);
   if (rps == 0) rps = 1;
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
   const size_t stride = pic.stride();
   const uint32_t h = static_cast<uint32_t>(pic.height);
   std::vector<uint8_t> buf;
+  std::string coded;
+  std::optional<TiffLzwEncoder> encoder;
+  if (lzw) encoder.emplace();
   for (uint32_t y0 = 0, s = 0; y0 < h; y0 += rps, ++s) {
     uint32_t ny = std::min(rps, h - y0);
+    if (lzw) {
+      buf.resize(static_cast<size_t>(ny) * stride);
+      tiff_predict_rows(pic.data.data() + static_cast<size_t>(y0) * stride, buf.data(), ny,
+                        static_cast<size_t>(pic.width), static_cast<size_t>(bands));
+      coded.clear();
+      encoder->encode(buf.data(), buf.size(), coded);
+      errno = 0;
+      if (TIFFWriteRawStrip(t, s, coded.data(), static_cast<tmsize_t>(coded.size())) < 0)
+        fail("cannot write TIFF strip");
+      continue;
+    }
     // libtiff's encoders may scribble on the buffer: hand them a copy.
     buf.assign(pic.data.begin() + static_cast<std::ptrdiff_t>(y0 * stride),
                pic.data.begin() + static_cast<std::ptrdiff_t>((y0 + ny) * stride));

@@ -80,6 +80,7 @@ TEST_F(TiffTest, TagsAsTiffinfoSeesThem) {
   EXPECT_NE(info.find("Image Width: 8 Image Length: 5"), std::string::npos) << info;
   EXPECT_NE(info.find("Resolution: 300, 150 pixels/inch"), std::string::npos) << info;
   EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+  EXPECT_NE(info.find("Predictor: horizontal differencing 2"), std::string::npos) << info;
   EXPECT_NE(info.find("Photometric Interpretation: separated"), std::string::npos) << info;
   EXPECT_NE(info.find("Samples/Pixel: 4"), std::string::npos) << info;
   EXPECT_NE(info.find("InkSet: 1"), std::string::npos) << info;
@@ -95,16 +96,17 @@ TEST_F(TiffTest, ImageMagickReadsTheSamplesWeWrote) {
   if (!have("identify") || !have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
   struct { Mode mode; const char* map; } cases[] = {
       {Mode::L, "gray"}, {Mode::RGB, "rgb"}, {Mode::RGBA, "rgba"}, {Mode::CMYK, "cmyk"}};
-  for (auto& c : cases) {
-    Picture p = pattern(c.mode, 19, 7);
-    std::string f = file("m.tif");
-    write_tiff(f, p, opts(TiffCompression::Deflate));
-    std::string raw = run(std::string("/usr/bin/convert ") + f + " -depth 8 " + c.map + ":- 2>/dev/null");
-    ASSERT_EQ(raw.size(), p.data.size()) << c.map;
-    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), p.data.begin(),
-                           [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
-        << c.map;
-  }
+  for (auto& c : cases)
+    for (auto comp : {TiffCompression::Deflate, TiffCompression::LZW}) {
+      Picture p = pattern(c.mode, 19, 7);
+      std::string f = file("m.tif");
+      write_tiff(f, p, opts(comp));
+      std::string raw = run(std::string("/usr/bin/convert ") + f + " -depth 8 " + c.map + ":- 2>/dev/null");
+      ASSERT_EQ(raw.size(), p.data.size()) << c.map;
+      EXPECT_TRUE(std::equal(raw.begin(), raw.end(), p.data.begin(),
+                             [](char a, uint8_t b) { return static_cast<uint8_t>(a) == b; }))
+          << c.map << " " << static_cast<int>(comp);
+    }
 }
 
 TEST_F(TiffTest, ForeignLayoutsReadAsThePicture) {

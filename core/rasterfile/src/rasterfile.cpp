@@ -84,6 +84,13 @@ imaging::Picture to_cmyk(const imaging::Picture& rgb, size_t bands) {
   const size_t n = static_cast<size_t>(rgb.height) * static_cast<size_t>(rgb.width);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* s = &rgb.data[i * bands];
+    // Rendered codes are runs of equal pixels: a pixel like the one before
+    // takes its ink.
+    if (i > 0 && s[0] == s[-static_cast<std::ptrdiff_t>(bands)] && s[1] == s[1 - static_cast<std::ptrdiff_t>(bands)] &&
+        s[2] == s[2 - static_cast<std::ptrdiff_t>(bands)]) {
+      std::memcpy(&out.data[i * 4], &out.data[i * 4 - 4], 4);
+      continue;
+    }
     uint8_t c = static_cast<uint8_t>(255 - s[0]), m = static_cast<uint8_t>(255 - s[1]),
             y = static_cast<uint8_t>(255 - s[2]);
     uint8_t k = std::min({c, m, y});

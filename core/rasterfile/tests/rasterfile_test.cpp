@@ -115,6 +115,25 @@ TEST(Conversion, EdgeValues) {
   EXPECT_THROW(cmyk_to_rgb_array(Picture(Mode::RGB, 1, 1)), tools::ValueError);
 }
 
+// Runs of equal pixels, pixels that differ in one band only, and a picture
+// of every colour: each pixel converts as it does alone.
+TEST(Conversion, RunsConvertLikeSinglePixels) {
+  const std::vector<std::vector<uint8_t>> colours = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {255, 255, 255}, {128, 64, 0}};
+  Picture in(Mode::RGB, 40, 3);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) {
+      const auto& c = colours[static_cast<size_t>((x / (y + 1) + y) % static_cast<int>(colours.size()))];
+      std::copy(c.begin(), c.end(), in.px(x, y));
+    }
+  Picture out = rgb_to_cmyk_array(in);
+  for (int y = 0; y < in.height; ++y)
+    for (int x = 0; x < in.width; ++x) {
+      const uint8_t* p = in.px(x, y);
+      const uint8_t* q = out.px(x, y);
+      EXPECT_EQ(one_pixel(rgb_to_cmyk_array, {p[0], p[1], p[2]}), std::vector<uint8_t>(q, q + 4)) << x << "," << y;
+    }
+}
+
 TEST(Conversion, HalfStepsAgreeWithFloat16Arithmetic) {
 #ifdef __FLT16_MAX__
   // Every (K, sample) pair, computed again one _Float16 operation at a time.
