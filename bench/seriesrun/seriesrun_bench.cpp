@@ -8,12 +8,14 @@
 // write), which the peer does without; processor time is given beside it.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <tiffio.h>
 #include <qrencode.h>
 #include <unistd.h>
 #include <zbar.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -25,6 +27,8 @@
 
 #include "appconf/appconf.h"
 #include "imaging/png_io.h"
+#include "imaging/tiff_io.h"
+#include "rasterfile/rasterfile.h"
 #include "seriesrun/codemaker.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
@@ -277,6 +281,55 @@ void print_png_sizes() {
               now, before, static_cast<double>(now) / static_cast<double>(before), worstRatio, worst);
 }
 
+// libtiff's own LZW coding of the same CMYK samples (no predictor, its
+// default strips), as the TIFF files were written before.
+size_t libtiff_lzw_size(const imaging::Picture& cmyk) {
+  const fs::path f = fs::temp_directory_path() / ("seriesrun_bench_lzw" + std::to_string(::getpid()) + ".tif");
+  TIFF* t = TIFFOpen(f.c_str(), "w");
+  if (!t) throw std::runtime_error("cannot write " + f.string());
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(cmyk.width));
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(cmyk.height));
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  const uint32_t rps = TIFFDefaultStripSize(t, 0);
+  TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+  const size_t stride = static_cast<size_t>(cmyk.width) * 4;
+  std::vector<uint8_t> buf;
+  for (uint32_t y = 0, s = 0; y < static_cast<uint32_t>(cmyk.height); y += rps, ++s) {
+    const uint32_t n = std::min(rps, static_cast<uint32_t>(cmyk.height) - y);
+    buf.assign(cmyk.data.begin() + static_cast<std::ptrdiff_t>(y * stride),
+               cmyk.data.begin() + static_cast<std::ptrdiff_t>((y + n) * stride));
+    TIFFWriteEncodedStrip(t, s, buf.data(), static_cast<tmsize_t>(buf.size()));
+  }
+  TIFFClose(t);
+  const size_t size = static_cast<size_t>(fs::file_size(f));
+  fs::remove(f);
+  return size;
+}
+
+// The sizes of the 100 CMYK TIFF files against libtiff's LZW of the same samples.
+void print_tiff_sizes() {
+  appconf::new_project();
+  seriesrun::set_design_document(nullptr);
+  appconf::qr().set_attr("version", kVersion);
+  appconf::qr().set_attr("ecl", 0);
+  seriesrun::CodeMaker maker;
+  const fs::path f = fs::temp_directory_path() / ("seriesrun_bench_cmyk" + std::to_string(::getpid()) + ".tif");
+  size_t now = 0, before = 0;
+  for (const std::string& data : sheet_rows()) {
+    maker.generate(data);
+    rasterfile::save_cmyk_tiff(*maker.im, f.string(), 300.0);
+    now += static_cast<size_t>(fs::file_size(f));
+    before += libtiff_lzw_size(imaging::read_tiff(f.string()));
+  }
+  fs::remove(f);
+  std::printf("  CMYK TIFF sizes of the 100 codes: %zu bytes written against %zu bytes with libtiff's LZW (%.3fx)\n", now,
+              before, static_cast<double>(now) / static_cast<double>(before));
+}
+
 void BM_Series100_Png(benchmark::State& state) { run_series(state, false); }
 void BM_Series100_CmykTiff(benchmark::State& state) { run_series(state, true); }
 void BM_Series100_Peer(benchmark::State& state) { peer_series(state); }
@@ -311,5 +364,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   print_summary();
   print_png_sizes();
+  print_tiff_sizes();
   return 0;
 }
