@@ -69,12 +69,42 @@ constexpr int bands_of() {
   return M == Mode::L ? 1 : M == Mode::LA ? 2 : M == Mode::RGB ? 3 : 4;
 }
 
-// A pixel's samples as one number, for comparing pixels without a loop.
-template <int N>
-inline uint32_t key_of(const uint8_t* s) {
-  uint32_t k = 0;
-  std::memcpy(&k, s, N);
-  return k;
+// Calls change(i), in ascending order, for every pixel i (1 <= i < w) that
+// differs from pixel i - 1 in row r0 or in row r1. Rendered rows are long
+// runs of equal pixels, so 16 bytes are compared at a time and only the
+// bytes that differ are looked at one by one.
+template <int N, class Change>
+inline void row_changes(const uint8_t* r0, const uint8_t* r1, size_t w, Change&& change) {
+  using V = uint8_t __attribute__((vector_size(16)));
+  const size_t n = w * N;
+  size_t last = 0;  // the last pixel reported (pixel 0 never is)
+  // Reports the pixels of the differing bytes in the 8-byte group at byte j.
+  auto group = [&](uint64_t diff, size_t j) {
+    while (diff) {
+      const size_t i = (j + static_cast<size_t>(__builtin_ctzll(diff)) / 8) / N;
+      if (i != last) change(last = i);
+      const size_t next = (i + 1) * N - j;  // the next pixel's first byte in the group
+      if (next >= 8) break;
+      diff &= ~uint64_t{0} << (next * 8);
+    }
+  };
+  size_t j = N;  // byte j compares with byte j - N, the same band one pixel before
+  for (; j + 16 <= n; j += 16) {
+    V a0, b0, a1, b1;
+    std::memcpy(&a0, r0 + j, 16), std::memcpy(&b0, r0 + j - N, 16);
+    std::memcpy(&a1, r1 + j, 16), std::memcpy(&b1, r1 + j - N, 16);
+    const auto d = (a0 != b0) | (a1 != b1);
+    uint64_t h[2];
+    std::memcpy(h, &d, 16);
+    if ((h[0] | h[1]) == 0) continue;
+    group(h[0], j);
+    group(h[1], j + 8);
+  }
+  for (; j < n; ++j)
+    if (r0[j] != r0[j - N] || r1[j] != r1[j - N]) {
+      const size_t i = j / N;
+      if (i != last) change(last = i);
+    }
 }
 
 // Rendered codes are runs of equal pixels and of equal rows: a row equal to
@@ -84,6 +114,7 @@ template <Mode M, bool D>
 void grey_runs(const Picture& im, Picture& grey) {
   constexpr int N = bands_of<M>();
   const size_t w = static_cast<size_t>(im.width), rowBytes = w * N;
+  if (w == 0) return;
   for (int y = 0; y < im.height; ++y) {
     const uint8_t* s = im.px(0, y);
     uint8_t* o = grey.px(0, y);
@@ -91,30 +122,68 @@ void grey_runs(const Picture& im, Picture& grey) {
       std::memcpy(o, o - w, w);
       continue;
     }
-    uint32_t prev = 0;
-    uint8_t prevGrey = 0;
-    for (size_t x = 0; x < w; ++x, s += N) {
-      const uint32_t key = key_of<N>(s);
-      if (x == 0 || key != prev) {
-        prev = key;
-        prevGrey = grey_of<M, D>(s);
-      }
-      o[x] = prevGrey;
-    }
+    uint8_t g = o[0] = grey_of<M, D>(s);
+    size_t done = 1;  // o[0, done) is written
+    row_changes<N>(s, s, w, [&](size_t i) {
+      std::memset(o + done, g, i - done);
+      o[i] = g = grey_of<M, D>(s + i * N);
+      done = i + 1;
+    });
+    std::memset(o + done, g, w - done);
   }
+}
+
+// The bilinear taps along one axis, and for the columns also which output
+// pixels a change between source pixels c - 1 and c can reach: output x
+// reads source pixels a(x) and b(x), so x can differ from x - 1 only when
+// a(x - 1) < c <= b(x), that is for lo[c] <= x <= hi[c] (a and b never fall
+// as x grows).
+struct Axis {
+  int src = -1, dst = -1;
+  std::vector<imaging::BilinearTap> taps;
+  std::vector<int> lo, hi;
+};
+
+// The last axes asked for, kept per thread: the scan check resizes picture
+// after picture of the same size.
+const Axis& axis_of(int src, int dst, int which) {
+  thread_local Axis cache[2];
+  Axis& ax = cache[which];
+  if (ax.src == src && ax.dst == dst) return ax;
+  ax.src = -1;  // a half-made entry never counts
+  ax.taps = imaging::bilinear_taps(src, dst);
+  ax.lo.assign(static_cast<size_t>(src), dst);
+  ax.hi.assign(static_cast<size_t>(src), 0);
+  int x = 0;
+  for (int c = 0; c < src; ++c) {
+    while (x < dst && ax.taps[static_cast<size_t>(x)].b < c) ++x;
+    ax.lo[static_cast<size_t>(c)] = x;
+  }
+  x = 0;  // the first output whose a is not below c
+  for (int c = 0; c < src; ++c) {
+    while (x < dst && ax.taps[static_cast<size_t>(x)].a < c) ++x;
+    ax.hi[static_cast<size_t>(c)] = std::min(x, dst - 1);
+  }
+  ax.src = src, ax.dst = dst;
+  return ax;
 }
 
 // The bilinear extent resize and the grey conversion in one pass, with the
 // resize's own arithmetic per band: each resized pixel exists only in
 // registers. An output row whose two source rows (and weight) equal those of
-// the row above copies its grey row; a pixel whose four source pixels (and
-// weight) equal those of the pixel before takes its grey.
+// the row above copies its grey row. In the other rows only the pixels that
+// a change between neighbouring source pixels reaches are computed; the
+// others read equal source pixels on both sides, where the column weight
+// drops out (p + (p - p)·f == p), and repeat the pixel before.
 template <Mode M, bool D>
 void grey_bilinear(const Picture& src, Picture& grey) {
   constexpr int N = bands_of<M>();
+  // Alpha that is dropped is not resized.
+  constexpr int NB = (M == Mode::RGBA && D) ? 3 : N;
   const int width = grey.width, height = grey.height;
-  const std::vector<imaging::BilinearTap> xt = imaging::bilinear_taps(src.width, width);
-  const std::vector<imaging::BilinearTap> yt = imaging::bilinear_taps(src.height, height);
+  const Axis& ax = axis_of(src.width, width, 0);
+  const std::vector<imaging::BilinearTap>& yt = axis_of(src.height, height, 1).taps;
+  const imaging::BilinearTap* xt = ax.taps.data();
   const size_t rowBytes = static_cast<size_t>(src.width) * N;
   const uint8_t *prev0 = nullptr, *prev1 = nullptr;
   double prevF = 0;
@@ -127,28 +196,36 @@ void grey_bilinear(const Picture& src, Picture& grey) {
         (r1 == prev1 || std::memcmp(r1, prev1, rowBytes) == 0)) {
       std::memcpy(o, o - width, static_cast<size_t>(width));
     } else {
-      uint32_t k[4] = {0, 0, 0, 0};
-      double kf = -1;
-      uint8_t g = 0;
-      for (int x = 0; x < width; ++x) {
-        const imaging::BilinearTap& tx = xt[static_cast<size_t>(x)];
+      auto pixel = [&](int x) {
+        const imaging::BilinearTap& tx = xt[x];
         const size_t ia = static_cast<size_t>(tx.a) * N, ib = static_cast<size_t>(tx.b) * N;
-        const uint32_t a0 = key_of<N>(r0 + ia), b0 = key_of<N>(r0 + ib), a1 = key_of<N>(r1 + ia),
-                       b1 = key_of<N>(r1 + ib);
-        if (x == 0 || tx.f != kf || a0 != k[0] || b0 != k[1] || a1 != k[2] || b1 != k[3]) {
-          uint8_t px[4] = {0, 0, 0, 0};
-          for (int c = 0; c < N; ++c) {
-            double top = r0[ia + c] + (r0[ib + c] - r0[ia + c]) * tx.f;
-            double bottom = r1[ia + c] + (r1[ib + c] - r1[ia + c]) * tx.f;
-            double v = top + (bottom - top) * ty.f;
-            px[c] = static_cast<uint8_t>(std::floor(v + 0.5));
-          }
-          g = grey_of<M, D>(px);
-          k[0] = a0, k[1] = b0, k[2] = a1, k[3] = b1;
-          kf = tx.f;
+        // Four equal pixels resize to themselves: every difference is 0.
+        if (std::memcmp(r0 + ia, r0 + ib, N) == 0 && std::memcmp(r0 + ia, r1 + ia, N) == 0 &&
+            std::memcmp(r0 + ia, r1 + ib, N) == 0)
+          return grey_of<M, D>(r0 + ia);
+        uint8_t px[4] = {0, 0, 0, 0};
+        for (int c = 0; c < NB; ++c) {
+          double top = r0[ia + c] + (r0[ib + c] - r0[ia + c]) * tx.f;
+          double bottom = r1[ia + c] + (r1[ib + c] - r1[ia + c]) * tx.f;
+          double v = top + (bottom - top) * ty.f;
+          // v lies between the four samples, so v + 0.5 is positive and its
+          // integer part is its floor.
+          px[c] = static_cast<uint8_t>(static_cast<int>(v + 0.5));
         }
-        o[x] = g;
-      }
+        return grey_of<M, D>(px);
+      };
+      uint8_t g = o[0] = pixel(0);
+      int done = 1;  // o[0, done) is written
+      row_changes<N>(r0, r1, static_cast<size_t>(src.width), [&](size_t c) {
+        const int lo = ax.lo[c], hi = ax.hi[c];
+        if (hi < done) return;
+        if (lo > done) {
+          std::memset(o + done, g, static_cast<size_t>(lo - done));
+          done = lo;
+        }
+        for (; done <= hi; ++done) o[done] = g = pixel(done);
+      });
+      std::memset(o + done, g, static_cast<size_t>(width - done));
     }
     prev0 = r0, prev1 = r1, prevF = ty.f;
   }

@@ -219,6 +219,38 @@ TEST(Scan, TheGreyPictureIsTheLayeredConversion) {
   }
 }
 
+TEST(Scan, RunsOfEqualPixelsKeepTheLayeredGrey) {
+  // Without a resize, rows equal to the one above and pixels equal to the
+  // one before repeat their grey: pictures of runs (rendered modules, runs
+  // broken in one band only, runs shorter and longer than a compared block,
+  // transparent runs over changing colours) against the picture operations.
+  auto layered = [](const Picture& p) {
+    Picture rgba = imaging::convert(p, Mode::RGBA);
+    Picture canvas = imaging::filled(Mode::RGBA, p.width, p.height, {255, 255, 255, 255});
+    Picture colour = imaging::merge(Mode::RGB, {imaging::band(rgba, 0), imaging::band(rgba, 1), imaging::band(rgba, 2)});
+    Picture mask = imaging::band(rgba, 3);
+    imaging::paste(canvas, colour, 0, 0, &mask);
+    return imaging::convert(canvas, Mode::L);
+  };
+  for (Mode m : {Mode::LA, Mode::RGB, Mode::RGBA, Mode::CMYK})
+    for (int run : {1, 2, 3, 5, 12, 17, 40}) {
+      const int w = 7 * run + 3, h = 3 * run + 2;
+      Picture p(m, w, h);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          uint8_t* px = p.px(x, y);
+          const int cell = (x / run) * 3 + (y / run) * 5 + (x == w - 1);
+          for (int k = 0; k < p.bands(); ++k) px[k] = static_cast<uint8_t>(cell % 4 * 70);
+          if (cell % 3 == 0) px[0] = static_cast<uint8_t>(px[0] + 1);  // one band only
+          if (m == Mode::LA || m == Mode::RGBA) {
+            px[p.bands() - 1] = static_cast<uint8_t>(cell % 5 == 0 ? 0 : cell % 5 == 1 ? 99 : 255);
+            if (cell % 5 == 0) px[0] = static_cast<uint8_t>(x * 5 + y);  // hidden colour, changing
+          }
+        }
+      EXPECT_EQ(grey_for_scan(p), layered(p)) << imaging::mode_name(m) << ", runs of " << run;
+    }
+}
+
 TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
   // The fused resize and grey conversion against resize_extent step by step,
   // then grey_for_scan (after the conversion to RGB where alpha is dropped):
@@ -234,6 +266,31 @@ TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
       for (int x = 0; x < w; ++x)
         for (int k = 0; k < p.bands(); ++k)
           p.px(x, y)[k] = static_cast<uint8_t>(((x / s) * 7 + (y / s) * 3) % 5 * 60 + k * 17 + ((x * y) % 23 == 0));
+    return p;
+  };
+  // Runs in which only one band changes, at every pixel or every few pixels
+  // and across row bytes at any offset.
+  auto stripes = [](Mode m, int w, int h) {
+    Picture p = imaging::filled(m, w, h, std::vector<uint8_t>(static_cast<size_t>(imaging::channels(m)), 200));
+    const int k = imaging::channels(m) - 1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) p.px(x, y)[(x / 5 + y / 4) % (k + 1)] = static_cast<uint8_t>((x % (1 + y % 7)) ? 10 : 90);
+    return p;
+  };
+  // Modules of three alphas (none, half, full), the colour behind the
+  // transparent ones changing within them.
+  auto seeThrough = [](Mode m, int w, int h, int s) {
+    Picture p = imaging::filled(m, w, h, std::vector<uint8_t>(static_cast<size_t>(imaging::channels(m)), 255));
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* px = p.px(x, y);
+        const int cell = (x / s) * 5 + (y / s) * 3;
+        const uint8_t alpha = cell % 3 == 0 ? 0 : cell % 3 == 1 ? 128 : 255;
+        for (int k = 0; k < p.bands(); ++k) px[k] = static_cast<uint8_t>(cell % 2 ? 20 + 30 * k : 230 - 40 * k);
+        if (alpha == 0) px[0] = static_cast<uint8_t>(x * 7 + y);
+        if (m == Mode::LA) px[1] = alpha;
+        if (m == Mode::RGBA) px[3] = alpha;
+      }
     return p;
   };
   using Steps = std::vector<ScanStep>;
@@ -252,6 +309,25 @@ TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
     cases.push_back({"blocks /7", blocks(m, 343, 343, 14), {{49, 49, imaging::Filter::BILINEAR}}});
     cases.push_back({"noise x2 nearest", noise(m, 29, 17), {{58, 34, imaging::Filter::NEAREST}}});
     cases.push_back({"no step", blocks(m, 120, 90, 6), {}});
+    // Weights that change from pixel to pixel: an odd width halved, a third
+    // of 9 pixels a module, a size that is no whole fraction, an enlargement
+    // (the border repeated), and pictures narrower than one compared block.
+    cases.push_back({"blocks 13 px, odd width halved", blocks(m, 429, 429, 13), {{214, 214, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks 9 px /3", blocks(m, 405, 405, 9), {{135, 135, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks 7 px to 5/7", blocks(m, 287, 280, 7), {{205, 200, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks 3 px x1.5", blocks(m, 40, 33, 3), {{60, 50, imaging::Filter::BILINEAR}}});
+    cases.push_back({"noise x1.5", noise(m, 23, 9), {{35, 13, imaging::Filter::BILINEAR}}});
+    cases.push_back({"tiny /2", blocks(m, 3, 5, 1), {{1, 2, imaging::Filter::BILINEAR}}});
+    cases.push_back({"one column", blocks(m, 1, 40, 3), {{1, 20, imaging::Filter::BILINEAR}}});
+    cases.push_back({"one row", blocks(m, 50, 1, 3), {{24, 1, imaging::Filter::BILINEAR}}});
+    cases.push_back({"stripes one band /2", stripes(m, 246, 60), {{123, 30, imaging::Filter::BILINEAR}}});
+    cases.push_back({"stripes one band /3", stripes(m, 245, 61), {{81, 20, imaging::Filter::BILINEAR}}});
+    cases.push_back({"see-through blocks /2", seeThrough(m, 492, 492, 12), {{246, 246, imaging::Filter::BILINEAR}}});
+    cases.push_back({"see-through blocks 7 px to 4/7", seeThrough(m, 287, 287, 7), {{164, 164, imaging::Filter::BILINEAR}}});
+    // Same source width again with another output width, and back: the
+    // taps of the last sizes are kept between calls.
+    cases.push_back({"blocks /2 again", blocks(m, 492, 246, 12), {{246, 123, imaging::Filter::BILINEAR}}});
+    cases.push_back({"blocks /3 same width", blocks(m, 492, 246, 12), {{164, 82, imaging::Filter::BILINEAR}}});
   }
   for (const Case& c : cases)
     for (bool drop : {false, true}) {
