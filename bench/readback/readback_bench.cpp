@@ -6,6 +6,11 @@
 // scanned; a full rendering is read at its own 492 pixels as well. Prints
 // the ratios, the preparation alone, and the step-by-step preparation it
 // replaces (RGB copy, resize, grey).
+//
+// Two cache states: the same picture checked again and again (as the last
+// check and scan left it in the caches), and, as in the program, a picture
+// rendered just before its check. For the second, the picture is drawn
+// again untimed before every check and before every bare scan alike.
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 #include <zbar.h>
@@ -16,6 +21,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/convert.h"
@@ -28,20 +34,38 @@ namespace {
 
 const std::string kData = "https://www.Glyphora.app/bench?id=0123456789";
 
-imaging::Picture code_picture() {
-  QRcode* q = QRcode_encodeString8bit(kData.c_str(), 5, QR_ECLEVEL_M);
-  if (!q || q->version != 5) throw std::runtime_error("libqrencode did not make a version-5 code");
-  const int s = 12, border = 2, e = (q->width + 2 * border) * s;
-  imaging::Picture p(imaging::Mode::RGBA, e, e, 255);
+// The code's modules, made once.
+const QRcode* symbol() {
+  static const QRcode* q = [] {
+    QRcode* c = QRcode_encodeString8bit(kData.c_str(), 5, QR_ECLEVEL_M);
+    if (!c || c->version != 5) throw std::runtime_error("libqrencode did not make a version-5 code");
+    return c;
+  }();
+  return q;
+}
+
+constexpr int kModulePx = 12, kBorder = 2;
+
+// Draws the code into p (RGBA, of the code's size) as a renderer writes it:
+// the light page, then the dark modules, top to bottom.
+void render(imaging::Picture& p) {
+  const QRcode* q = symbol();
+  const int s = kModulePx, border = kBorder;
+  std::fill(p.data.begin(), p.data.end(), uint8_t{255});
   for (int r = 0; r < q->width; ++r)
-    for (int c = 0; c < q->width; ++c)
-      if (q->data[r * q->width + c] & 1)
-        for (int y = 0; y < s; ++y)
+    for (int y = 0; y < s; ++y)
+      for (int c = 0; c < q->width; ++c)
+        if (q->data[r * q->width + c] & 1)
           for (int x = 0; x < s; ++x) {
             uint8_t* px = p.px((border + c) * s + x, (border + r) * s + y);
             px[0] = px[1] = px[2] = 0;
           }
-  QRcode_free(q);
+}
+
+imaging::Picture code_picture() {
+  const int e = (symbol()->width + 2 * kBorder) * kModulePx;
+  imaging::Picture p(imaging::Mode::RGBA, e, e, 255);
+  render(p);
   return p;
 }
 
@@ -59,8 +83,8 @@ imaging::Picture scan_grey() { return readback::grey_for_scan(picture(), steps()
 imaging::Picture full_grey() { return readback::grey_for_scan(picture(), {}, true); }
 
 // The scaled read: the fused preparation and the scan.
-readback::Bytes check_scaled(readback::CodeScanner& scanner) {
-  return scanner.scan_pil(readback::grey_for_scan(picture(), steps(), true));
+readback::Bytes check_scaled(readback::CodeScanner& scanner, const imaging::Picture& pic = picture()) {
+  return scanner.scan_pil(readback::grey_for_scan(pic, steps(), true));
 }
 // Both reads, as the check of a full rendering makes them.
 readback::Bytes check_both(readback::CodeScanner& scanner) {
@@ -122,6 +146,44 @@ void bare_loop(benchmark::State& state, const imaging::Picture& grey) {
 void BM_BareZbar(benchmark::State& state) { bare_loop(state, scan_grey()); }
 void BM_BareZbarFullSize(benchmark::State& state) { bare_loop(state, full_grey()); }
 
+// As in the program, where the check follows the rendering of its picture:
+// the picture is drawn afresh, untimed, before every check, and before every
+// bare scan alike, so that both meet the caches a rendering leaves.
+void BM_ScanCheckAfterRender(benchmark::State& state) {
+  readback::CodeScanner scanner;
+  imaging::Picture pic = code_picture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    render(pic);
+    state.ResumeTiming();
+    readback::Bytes d = check_scaled(scanner, pic);
+    if (d.data != kData) state.SkipWithError("wrong data");
+    benchmark::DoNotOptimize(d);
+  }
+}
+void BM_BareZbarAfterRender(benchmark::State& state) {
+  zbar_image_scanner_t* sc = bare_scanner();
+  const imaging::Picture grey = scan_grey();
+  imaging::Picture pic = code_picture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    render(pic);
+    state.ResumeTiming();
+    if (!bare_scan(sc, grey)) state.SkipWithError("wrong data");
+  }
+  zbar_image_scanner_destroy(sc);
+  benchmark::DoNotOptimize(pic.data.data());
+}
+void BM_GreyPreparationAfterRender(benchmark::State& state) {
+  imaging::Picture pic = code_picture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    render(pic);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(readback::grey_for_scan(pic, steps(), true));
+  }
+}
+
 // The preparation alone: fused, and step by step as it was made before.
 void BM_GreyPreparation(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(readback::grey_for_scan(picture(), steps(), true));
@@ -169,13 +231,46 @@ Interleaved interleaved(int rounds) {
   return {median(scaled), median(both), median(bare), median(bareFull)};
 }
 
+// The same, the picture drawn afresh untimed before each check and each bare
+// scan.
+std::pair<double, double> interleaved_after_render(int rounds) {
+  using clock = std::chrono::steady_clock;
+  readback::CodeScanner scanner;
+  zbar_image_scanner_t* sc = bare_scanner();
+  const imaging::Picture grey = scan_grey();
+  imaging::Picture pic = code_picture();
+  std::vector<double> check, bare;
+  auto ms = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+  for (int i = 0; i < rounds; ++i) {
+    render(pic);
+    auto t0 = clock::now();
+    benchmark::DoNotOptimize(check_scaled(scanner, pic));
+    auto t1 = clock::now();
+    render(pic);
+    auto t2 = clock::now();
+    benchmark::DoNotOptimize(bare_scan(sc, grey));
+    auto t3 = clock::now();
+    check.push_back(ms(t0, t1));
+    bare.push_back(ms(t2, t3));
+  }
+  zbar_image_scanner_destroy(sc);
+  auto median = [](std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  return {median(check), median(bare)};
+}
+
 // Repetitions, because the machine is shared: the ratio is taken of the
 // fastest repetition of each, which other load disturbs least.
 BENCHMARK(BM_ScanCheck)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbar)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_ScanCheckBothReads)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbarFullSize)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_ScanCheckAfterRender)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_BareZbarAfterRender)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_GreyPreparation)->Unit(benchmark::kMicrosecond)->Repetitions(7);
+BENCHMARK(BM_GreyPreparationAfterRender)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 BENCHMARK(BM_GreyPreparationStepByStep)->Unit(benchmark::kMicrosecond)->Repetitions(7);
 
 // Keeps the fastest real time per iteration of every benchmark for the
@@ -212,18 +307,30 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double check = reporter.get("BM_ScanCheck"), bare = reporter.get("BM_BareZbar"),
                both = reporter.get("BM_ScanCheckBothReads"), bareFull = reporter.get("BM_BareZbarFullSize");
+  const double checkR = reporter.get("BM_ScanCheckAfterRender"), bareR = reporter.get("BM_BareZbarAfterRender");
   if (check > 0 && bare > 0)
-    std::printf("fastest: scan check %.3f ms, bare zbar of its grey picture %.3f ms; ratio = %.3f (goal <= 1.05)\n",
+    std::printf("same picture again, fastest: scan check %.3f ms, bare zbar of its grey picture %.3f ms; "
+                "ratio = %.3f (goal <= 1.05)\n",
                 check, bare, check / bare);
   if (both > 0 && bare > 0 && bareFull > 0)
-    std::printf("fastest: both reads %.3f ms; / bare zbar at the scan size = %.3f; / bare zbar of both pictures (%.3f ms) = %.3f\n",
+    std::printf("same picture again, fastest: both reads %.3f ms; / bare zbar at the scan size = %.3f; "
+                "/ bare zbar of both pictures (%.3f ms) = %.3f\n",
                 both, both / bare, bare + bareFull, both / (bare + bareFull));
+  if (checkR > 0 && bareR > 0)
+    std::printf("picture rendered before each, fastest: scan check %.3f ms, bare zbar of its grey picture %.3f ms; "
+                "ratio = %.3f (goal <= 1.05)\n",
+                checkR, bareR, checkR / bareR);
   const auto r = interleaved(300);
-  std::printf("interleaved, 300 rounds (medians): scan check %.3f ms, bare zbar %.3f ms, ratio = %.3f (goal <= 1.05)\n",
+  std::printf("same picture again, interleaved, 300 rounds (medians): scan check %.3f ms, bare zbar %.3f ms, "
+              "ratio = %.3f (goal <= 1.05)\n",
               r.scaled, r.bare, r.scaled / r.bare);
-  std::printf("interleaved, 300 rounds (medians): both reads %.3f ms; / bare zbar at the scan size = %.3f; "
-              "/ bare zbar of both pictures (%.3f ms) = %.3f\n",
+  std::printf("same picture again, interleaved, 300 rounds (medians): both reads %.3f ms; / bare zbar at the scan "
+              "size = %.3f; / bare zbar of both pictures (%.3f ms) = %.3f\n",
               r.both, r.both / r.bare, r.bare + r.bareFull, r.both / (r.bare + r.bareFull));
+  const auto f = interleaved_after_render(300);
+  std::printf("picture rendered before each, interleaved, 300 rounds (medians): scan check %.3f ms, bare zbar "
+              "%.3f ms, ratio = %.3f (goal <= 1.05)\n",
+              f.first, f.second, f.first / f.second);
   benchmark::Shutdown();
   return 0;
 }
