@@ -96,11 +96,6 @@ int center_inset(int s, double factor) {
   return static_cast<int>(std::clamp<long>(c, 0, std::max(0, (s - 1) / 2)));
 }
 
-uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b) {
-  const float v = static_cast<float>(0.3 * r + 0.59 * g + 0.11 * b);
-  return static_cast<uint8_t>(v);
-}
-
 Matrix<int8_t> q_from_image(const imaging::Picture& im, const ReadSettings& rs, const ReadOptions& o) {
   const int s = rs.moduleSize;
   const int bands = im.bands();
@@ -134,7 +129,16 @@ Matrix<int8_t> q_from_image(const imaging::Picture& im, const ReadSettings& rs, 
   for (int y = 0; y < RH; ++y) {
     const uint8_t* p = im.px(border + x0, border + y0 + y);
     uint8_t* g = grey.px(0, y);
-    for (int x = 0; x < RW; ++x, p += bands) g[x] = grey_of(p[0], p[1], p[2]);
+    // Rendered pictures are runs of equal pixels: a pixel like the one
+    // before takes its grey.
+    uint8_t r = 0, gr = 0, b = 0, v = grey_of(0, 0, 0);
+    for (int x = 0; x < RW; ++x, p += bands) {
+      if (p[0] != r || p[1] != gr || p[2] != b) {
+        r = p[0], gr = p[1], b = p[2];
+        v = grey_of(r, gr, b);
+      }
+      g[x] = v;
+    }
   }
 
   // The ground of a module in blend mode: painted where forced (light over

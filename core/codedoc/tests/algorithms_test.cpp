@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "tools/errors.h"
 
 namespace {
@@ -132,6 +134,22 @@ TEST(Reading, UndecidedBandEdgesAndZeroShrinkFactor) {
   EXPECT_EQ(q_from_image(p, rs)(0, 0), -1);
   rs.centerShrinkFactor = 0;
   EXPECT_EQ(q_from_image(p, rs)(0, 0), 0);  // the whole module: mean 113, undecided
+}
+
+// Neighbouring pixels that differ in one band only each count with their own
+// grey: grey 100 alone is undecided, with every second pixel a little darker
+// the module reads dark.
+TEST(Reading, PixelsDifferingInOneBandEachCount) {
+  ReadSettings rs;  // 12 px, factor 8: the 8 x 8 centre
+  rs.border = 0;
+  const std::array<uint8_t, 3> darker[] = {{96, 100, 100}, {100, 98, 100}, {100, 100, 91}};
+  for (const auto& d : darker) {
+    ASSERT_LT(grey_of(d[0], d[1], d[2]), 100);
+    imaging::Picture p(imaging::Mode::RGB, 12, 12, 100);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 1; x < 12; x += 2) std::copy(d.begin(), d.end(), p.px(x, y));
+    EXPECT_EQ(q_from_image(p, rs)(0, 0), 1) << int(d[0]) << "," << int(d[1]) << "," << int(d[2]);
+  }
 }
 
 TEST(Reading, BlendModeReadsOverTheGroundAndForcedModules) {

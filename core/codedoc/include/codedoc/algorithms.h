@@ -112,7 +112,10 @@ int biased_threshold(int threshold, double biasPercent);
 // the inset never leaves less than one pixel in the centre.
 int center_inset(int moduleSize, double factor);
 // 0.3 R + 0.59 G + 0.11 B as a float, truncated.
-uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b);
+inline uint8_t grey_of(uint8_t r, uint8_t g, uint8_t b) {
+  const float v = static_cast<float>(0.3 * r + 0.59 * g + 0.11 * b);
+  return static_cast<uint8_t>(v);
+}
 
 // Composites a grey picture with alpha (2 channels) onto a grey canvas by its
 // alpha, in place (the picture layers' blend).
