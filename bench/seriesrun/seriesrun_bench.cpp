@@ -95,13 +95,18 @@ std::vector<std::string> sheet_rows() {
   return rows;
 }
 
-void run_series(benchmark::State& state, bool tif) {
+// A new project on the application's own design document; version 6,
+// level M holds the sheet's web addresses.
+void bench_project() {
   appconf::new_project();
-  fs::path dir = bench_dir(tif ? "tif" : "png");
-  seriesrun::set_design_document(nullptr);  // the application's own
-  // Version 6, level M holds the sheet's web addresses.
+  seriesrun::set_design_document(nullptr);
   appconf::qr().set_attr("version", kVersion);
   appconf::qr().set_attr("ecl", 0);
+}
+
+void run_series(benchmark::State& state, bool tif) {
+  bench_project();
+  fs::path dir = bench_dir(tif ? "tif" : "png");
   Steps& st = results()[tif ? "ours_tif" : "ours_png"];
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -259,10 +264,7 @@ void peer_series(benchmark::State& state) {
 // The sizes of the 100 PNG files: the export form against the earlier one
 // (the view picture as it is, RGBA, libpng's default filter and level).
 void print_png_sizes() {
-  appconf::new_project();
-  seriesrun::set_design_document(nullptr);
-  appconf::qr().set_attr("version", kVersion);
-  appconf::qr().set_attr("ecl", 0);
+  bench_project();
   seriesrun::CodeMaker maker;
   size_t now = 0, before = 0, worst = 0;
   double worstRatio = 0;
@@ -312,10 +314,7 @@ size_t libtiff_lzw_size(const imaging::Picture& cmyk) {
 
 // The sizes of the 100 CMYK TIFF files against libtiff's LZW of the same samples.
 void print_tiff_sizes() {
-  appconf::new_project();
-  seriesrun::set_design_document(nullptr);
-  appconf::qr().set_attr("version", kVersion);
-  appconf::qr().set_attr("ecl", 0);
+  bench_project();
   seriesrun::CodeMaker maker;
   const fs::path f = fs::temp_directory_path() / ("seriesrun_bench_cmyk" + std::to_string(::getpid()) + ".tif");
   size_t now = 0, before = 0;
