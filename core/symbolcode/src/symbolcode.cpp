@@ -35,19 +35,36 @@ SymbolCode::SymbolCode(int version, int level)
   const int n = module_count;
   // Every mask function repeats after 12 rows and 12 columns: one byte per
   // cell of that tile holds the eight patterns' values, bit p for pattern p.
-  uint8_t tile[12][12] = {};
-  for (int i = 0; i < 12; ++i)
-    for (int j = 0; j < 12; ++j)
-      for (int p = 0; p < 8; ++p) tile[i][j] |= static_cast<uint8_t>(SymbolUtil::get_mask(p, i, j) << p);
+  struct Tile {
+    uint8_t bits[12][12] = {};
+  };
+  static const Tile tile = [] {
+    Tile t;
+    for (int i = 0; i < 12; ++i)
+      for (int j = 0; j < 12; ++j)
+        for (int p = 0; p < 8; ++p) t.bits[i][j] |= static_cast<uint8_t>(SymbolUtil::get_mask(p, i, j) << p);
+    return t;
+  }();
   // The mask bits of each pattern at the data positions, one byte a cell.
   ModuleMatrix dataMasks(n, n, 0);
   for (int k = 0; k < position_count; ++k) {
     const int r = data_positions.rows[static_cast<size_t>(k)], c = data_positions.cols[static_cast<size_t>(k)];
-    dataMasks(r, c) = tile[r % 12][c % 12];
+    dataMasks(r, c) = tile.bits[r % 12][c % 12];
   }
+  // The function patterns differ between mask patterns in the format
+  // information only: built once, then those cells are written per pattern.
+  const ModuleMatrix f0 = build_function_pattern_array(0);
   ModuleMatrix f;
   for (int p = 0; p < 8; ++p) {
-    f = build_function_pattern_array(p);
+    f = f0;
+    if (p > 0) {
+      new_modules();
+      place_format_info(false, p);
+      const auto& cells = modules->data();
+      for (size_t i = 0; i < cells.size(); ++i)
+        if (cells[i] != UNSET) f.data()[i] = cells[i] != 0 ? 1 : 0;
+      clear_data();
+    }
     ModuleMatrix m = f;
     uint8_t* out = m.data().data();
     const uint8_t* bits = dataMasks.data().data();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tools/errors.h"
@@ -66,9 +67,19 @@ BitMatrix pack(const imaging::Matrix<uint8_t>& m) {
     uint64_t* dst = b.row(r);
     for (int w = 0; w * 64 < n; ++w) {
       const int end = std::min(64, n - w * 64);
+      const uint8_t* s = src + w * 64;
       uint64_t word = 0;
-      for (int k = 0; k < end; ++k) {
-        const uint8_t v = src[w * 64 + k];
+      int k = 0;
+      // Eight modules at a time: with every byte 0 or 1, the product gathers
+      // byte j into bit 56 + j without carries.
+      for (; k + 8 <= end; k += 8) {
+        uint64_t x;
+        std::memcpy(&x, s + k, 8);
+        if (x & ~0x0101010101010101ULL) break;  // the byte loop below names the value
+        word |= ((x * 0x0102040810204080ULL) >> 56) << k;
+      }
+      for (; k < end; ++k) {
+        const uint8_t v = s[k];
         if (v > 1) throw tools::MyException("pack: module value is neither 0 nor 1: " + std::to_string(v));
         word |= static_cast<uint64_t>(v) << k;
       }

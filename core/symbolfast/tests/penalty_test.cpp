@@ -106,6 +106,25 @@ TEST(Penalty, OtherValuesAndTypes) {
   EXPECT_EQ(getLostPoint(mixed), symbolfast::detail::lost_point_scalar(mixed));
 }
 
+TEST(Penalty, PackKeepsEveryModuleAndRefusesOtherValues) {
+  std::mt19937 rng(3);
+  for (int n : {1, 7, 8, 9, 21, 37, 64, 65, 177}) {
+    Matrix<uint8_t> m = random_matrix(n, rng, 500);
+    const symbolfast::BitMatrix b = symbolfast::pack(m);
+    for (int r = 0; r < n; ++r)
+      for (int c = 0; c < n; ++c) ASSERT_EQ(b.get(r, c), m(r, c) == 1) << n << ": " << r << "," << c;
+    // Nothing beyond the last column.
+    if (n % 64) {
+      for (int r = 0; r < n; ++r) EXPECT_EQ(b.row(r)[b.words() - 1] >> (n % 64), 0u) << n;
+    }
+  }
+  for (int c : {0, 13, 36}) {
+    Matrix<uint8_t> m = random_matrix(37, rng, 500);
+    m(5, c) = 2;
+    EXPECT_THROW(symbolfast::pack(m), tools::MyException) << c;
+  }
+}
+
 TEST(Penalty, RefusesNonSquareAndEmpty) {
   EXPECT_THROW(getLostPoint(Matrix<uint8_t>(3, 4)), tools::MyException);
   EXPECT_THROW(getLostPoint(Matrix<uint8_t>()), tools::MyException);
