@@ -4,6 +4,7 @@
 #   PkgConfig::QRENCODE   libqrencode (a peer encoder in tests and benchmarks)
 #   PkgConfig::PNG        libpng
 #   PkgConfig::TIFF       libtiff
+#   PkgConfig::DEFLATE    libdeflate (inflating the PNG files read back)
 #   JPEG::JPEG            libjpeg
 #   PkgConfig::GSF        libgsf (compound files and zip parts of workbooks)
 #   PkgConfig::XML2       libxml2
@@ -16,6 +17,7 @@ pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET GLOBAL zbar)
 pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET GLOBAL libqrencode)
 pkg_check_modules(PNG REQUIRED IMPORTED_TARGET GLOBAL libpng)
 pkg_check_modules(TIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
+pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET GLOBAL libdeflate)
 pkg_check_modules(GSF REQUIRED IMPORTED_TARGET GLOBAL libgsf-1)
 pkg_check_modules(XML2 REQUIRED IMPORTED_TARGET GLOBAL libxml-2.0)
 pkg_check_modules(FREEXL REQUIRED IMPORTED_TARGET GLOBAL freexl)

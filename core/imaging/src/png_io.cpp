@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "imaging/png_plain.h"
 #include "tools/errors.h"
 #include "tools/files.h"
 
@@ -58,9 +59,6 @@ unsigned long long idat_bytes(const std::string& b) {
   return sum;
 }
 
-// Deflate expands one byte to at most 1032; a little more for the zlib frame.
-constexpr unsigned long long kMaxInflateRatio = 1100;
-
 }  // namespace
 
 bool is_png(const std::string& bytes) {
@@ -69,6 +67,7 @@ bool is_png(const std::string& bytes) {
 
 Picture decode_png(const std::string& bytes) {
   if (!is_png(bytes)) throw tools::IOError("cannot identify image file: not a PNG picture");
+  if (Picture plain; decode_png_plain(bytes, plain)) return plain;
   std::string err;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, on_png_error, on_png_warning);
   if (!png) throw tools::MemoryError("cannot start the PNG reader");
@@ -96,7 +95,7 @@ Picture decode_png(const std::string& bytes) {
   {
     const unsigned long long filtered = static_cast<unsigned long long>(h) *
                                         (1 + (static_cast<unsigned long long>(w) * png_get_channels(png, info) * depth + 7) / 8);
-    if (filtered > idat_bytes(bytes) * kMaxInflateRatio) png_error(png, "Not enough image data for the picture size");
+    if (filtered > idat_bytes(bytes) * kMaxPngInflateRatio) png_error(png, "Not enough image data for the picture size");
   }
   png_set_interlace_handling(png);
   png_read_update_info(png, info);
