@@ -240,10 +240,21 @@ void grey_nearest(const Picture& src, Picture& grey) {
   std::vector<size_t> col(static_cast<size_t>(width));
   for (int x = 0; x < width; ++x)
     col[static_cast<size_t>(x)] = static_cast<size_t>(((2LL * x + 1) * w) / (2LL * width)) * N;
+  // An enlargement takes source rows and columns more than once: a repeated
+  // row copies its grey row, a repeated column the pixel before.
+  const uint8_t* prev = nullptr;
   for (int y = 0; y < height; ++y) {
     const uint8_t* srow = src.px(0, static_cast<int>(((2LL * y + 1) * h) / (2LL * height)));
     uint8_t* o = grey.px(0, y);
-    for (int x = 0; x < width; ++x) o[x] = grey_of<M, D>(srow + col[static_cast<size_t>(x)]);
+    if (srow == prev) {
+      std::memcpy(o, o - width, static_cast<size_t>(width));
+      continue;
+    }
+    prev = srow;
+    for (int x = 0; x < width; ++x)
+      o[x] = x > 0 && col[static_cast<size_t>(x)] == col[static_cast<size_t>(x - 1)]
+                 ? o[x - 1]
+                 : grey_of<M, D>(srow + col[static_cast<size_t>(x)]);
   }
 }
 

@@ -309,6 +309,8 @@ TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
     cases.push_back({"blocks /7", blocks(m, 343, 343, 14), {{49, 49, imaging::Filter::BILINEAR}}});
     cases.push_back({"noise x2 nearest", noise(m, 29, 17), {{58, 34, imaging::Filter::NEAREST}}});
     cases.push_back({"no step", blocks(m, 120, 90, 6), {}});
+    cases.push_back({"noise x1.6 nearest", noise(m, 20, 15), {{32, 24, imaging::Filter::NEAREST}}});
+    cases.push_back({"noise /3 nearest", noise(m, 61, 47), {{20, 15, imaging::Filter::NEAREST}}});
     // Weights that change from pixel to pixel: an odd width halved, a third
     // of 9 pixels a module, a size that is no whole fraction, an enlargement
     // (the border repeated), and pictures narrower than one compared block.
