@@ -2,12 +2,14 @@
 #include "appconf/appconf.h"
 #include "backdrop/backdrop.h"
 #include "codedoc/document.h"
+#include "imaging/memory.h"
 #include "logolayer/logolayer.h"
 #include "widgetkit/panes.h"
 
 namespace app {
 
 void start(Host& host, const StartOptions& options) {
+  imaging::keep_picture_memory();
   // The panes read both while they are built.
   appconf::appFolder() = options.resources;
   appconf::mode() = options.mode;

@@ -6,6 +6,7 @@
 // our scan check. Printed: codes per second of both, ours / peer per code, and
 // the share of each step. Wall time holds our writes' fsync (the atomic
 // write), which the peer does without; processor time is given beside it.
+// The heap is set as the program sets it at start-up.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <tiffio.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "appconf/appconf.h"
+#include "imaging/memory.h"
 #include "imaging/png_io.h"
 #include "imaging/tiff_io.h"
 #include "rasterfile/rasterfile.h"
@@ -358,6 +360,7 @@ BENCHMARK(BM_Series100_CmykTiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Series100_Peer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 int main(int argc, char** argv) {
+  imaging::keep_picture_memory();  // as the program sets its heap at start-up
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numeric>
 
 #include "appconf/appconf.h"
@@ -129,8 +130,13 @@ Matrix<int8_t> q_from_image(const imaging::Picture& im, const ReadSettings& rs, 
   for (int y = 0; y < RH; ++y) {
     const uint8_t* p = im.px(border + x0, border + y0 + y);
     uint8_t* g = grey.px(0, y);
-    // Rendered pictures are runs of equal pixels: a pixel like the one
-    // before takes its grey.
+    // Rendered pictures are runs of equal rows and of equal pixels: a row
+    // like the one above copies its grey, a pixel like the one before takes
+    // its grey.
+    if (y > 0 && std::memcmp(p, im.px(border + x0, border + y0 + y - 1), static_cast<size_t>(RW) * bands) == 0) {
+      std::memcpy(g, grey.px(0, y - 1), static_cast<size_t>(RW));
+      continue;
+    }
     uint8_t r = 0, gr = 0, b = 0, v = grey_of(0, 0, 0);
     for (int x = 0; x < RW; ++x, p += bands) {
       if (p[0] != r || p[1] != gr || p[2] != b) {

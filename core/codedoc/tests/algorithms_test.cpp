@@ -145,10 +145,13 @@ TEST(Reading, PixelsDifferingInOneBandEachCount) {
   const std::array<uint8_t, 3> darker[] = {{96, 100, 100}, {100, 98, 100}, {100, 100, 91}};
   for (const auto& d : darker) {
     ASSERT_LT(grey_of(d[0], d[1], d[2]), 100);
-    imaging::Picture p(imaging::Mode::RGB, 12, 12, 100);
-    for (int y = 0; y < 12; ++y)
-      for (int x = 1; x < 12; x += 2) std::copy(d.begin(), d.end(), p.px(x, y));
-    EXPECT_EQ(q_from_image(p, rs)(0, 0), 1) << int(d[0]) << "," << int(d[1]) << "," << int(d[2]);
+    for (bool columns : {true, false}) {  // every second column, or every second row
+      imaging::Picture p(imaging::Mode::RGB, 12, 12, 100);
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x)
+          if ((columns ? x : y) % 2) std::copy(d.begin(), d.end(), p.px(x, y));
+      EXPECT_EQ(q_from_image(p, rs)(0, 0), 1) << int(d[0]) << "," << int(d[1]) << "," << int(d[2]) << " " << columns;
+    }
   }
 }
 

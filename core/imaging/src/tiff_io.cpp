@@ -204,7 +204,7 @@ struct MemoryTiff {
 };
 
 TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path);
-Picture to_picture(const TiffRaster& r, const std::string& path);
+Picture to_picture(TiffRaster r, const std::string& path);
 void write_picture(TIFF* t, const Messages& msgs, const std::string& path, const Picture& pic,
                    const TiffWriteOptions& opts);
 
@@ -406,7 +406,7 @@ TiffRaster read_raster(TIFF* t, const Messages& msgs, const std::string& path) {
   return r;
 }
 
-Picture to_picture(const TiffRaster& r, const std::string& path) {
+Picture to_picture(TiffRaster r, const std::string& path) {
   if (r.width == 0 || r.height == 0) {
     tools::IOError e("TIFF file holds no picture data");
     e.filename = path;
@@ -441,13 +441,15 @@ Picture to_picture(const TiffRaster& r, const std::string& path) {
     }
     case PHOTOMETRIC_RGB: {
       if (spp < 3) throw tools::ValueError("RGB TIFF file with " + std::to_string(spp) + " samples per pixel");
-      pic = Picture(spp >= 4 ? Mode::RGBA : Mode::RGB, r.width, r.height);
-      const int out = pic.bands();
-      if (r.bitsPerSample == 8 && spp == out)
-        std::memcpy(pic.data.data(), r.data.data(), n * static_cast<size_t>(out));
-      else
+      const Mode m = spp >= 4 ? Mode::RGBA : Mode::RGB;
+      const int out = m == Mode::RGBA ? 4 : 3;
+      if (r.bitsPerSample == 8 && spp == out) {
+        pic = Picture(m, r.width, r.height, std::move(r.data));  // the samples as stored
+      } else {
+        pic = Picture(m, r.width, r.height);
         for (size_t p = 0; p < n; ++p)
           for (int c = 0; c < out; ++c) pic.data[p * out + c] = to8(p * spp + c);
+      }
       if (out == 4 && assocAlpha) {
         // Premultiplied colour back to straight colour, rounded.
         for (size_t p = 0; p < n; ++p) {
@@ -475,15 +477,16 @@ Picture to_picture(const TiffRaster& r, const std::string& path) {
     }
     case PHOTOMETRIC_SEPARATED: {
       if (spp < 4) throw tools::ValueError("separated TIFF file with " + std::to_string(spp) + " inks");
+      if (r.bitsPerSample == 8 && spp == 4) {
+        pic = Picture(Mode::CMYK, r.width, r.height, std::move(r.data));  // the samples as stored
+        break;
+      }
       pic = Picture(Mode::CMYK, r.width, r.height);
       if (r.bitsPerSample == 8) {
         // 8-bit inks as stored: whole pixels copied, extra inks left out.
         const uint8_t* s = r.data.data();
         uint8_t* d = pic.data.data();
-        if (spp == 4)
-          std::memcpy(d, s, n * 4);
-        else
-          for (size_t p = 0; p < n; ++p, s += spp, d += 4) std::memcpy(d, s, 4);
+        for (size_t p = 0; p < n; ++p, s += spp, d += 4) std::memcpy(d, s, 4);
         break;
       }
       for (size_t p = 0; p < n; ++p)

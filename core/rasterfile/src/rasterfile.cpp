@@ -81,11 +81,16 @@ namespace {
 imaging::Picture to_cmyk(const imaging::Picture& rgb, size_t bands) {
   const Tables& t = tables();
   imaging::Picture out(imaging::Mode::CMYK, rgb.width, rgb.height);
-  const size_t n = static_cast<size_t>(rgb.height) * static_cast<size_t>(rgb.width);
+  const size_t w = static_cast<size_t>(rgb.width), n = static_cast<size_t>(rgb.height) * w;
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* s = &rgb.data[i * bands];
-    // Rendered codes are runs of equal pixels: a pixel like the one before
-    // takes its ink.
+    // Rendered codes are runs of equal rows and of equal pixels: a row like
+    // the one above copies its ink, a pixel like the one before takes its ink.
+    if (i % w == 0 && i > 0 && std::memcmp(s, s - w * bands, w * bands) == 0) {
+      std::memcpy(&out.data[i * 4], &out.data[(i - w) * 4], w * 4);
+      i += w - 1;
+      continue;
+    }
     if (i > 0 && s[0] == s[-static_cast<std::ptrdiff_t>(bands)] && s[1] == s[1 - static_cast<std::ptrdiff_t>(bands)] &&
         s[2] == s[2 - static_cast<std::ptrdiff_t>(bands)]) {
       std::memcpy(&out.data[i * 4], &out.data[i * 4 - 4], 4);

@@ -119,12 +119,16 @@ TEST(Conversion, EdgeValues) {
 // of every colour: each pixel converts as it does alone.
 TEST(Conversion, RunsConvertLikeSinglePixels) {
   const std::vector<std::vector<uint8_t>> colours = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {1, 0, 0}, {255, 255, 255}, {128, 64, 0}};
-  Picture in(Mode::RGB, 40, 3);
+  // Rows in groups of three equal ones (0-2, 3-5, 6-7); row 7 differs from
+  // row 6 in one band of its last pixel.
+  Picture in(Mode::RGB, 40, 8);
   for (int y = 0; y < in.height; ++y)
     for (int x = 0; x < in.width; ++x) {
-      const auto& c = colours[static_cast<size_t>((x / (y + 1) + y) % static_cast<int>(colours.size()))];
+      const int k = y / 3;
+      const auto& c = colours[static_cast<size_t>((x / (k + 1) + k) % static_cast<int>(colours.size()))];
       std::copy(c.begin(), c.end(), in.px(x, y));
     }
+  in.px(39, 7)[2] ^= 1;
   Picture out = rgb_to_cmyk_array(in);
   for (int y = 0; y < in.height; ++y)
     for (int x = 0; x < in.width; ++x) {
