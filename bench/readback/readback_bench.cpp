@@ -196,68 +196,65 @@ void BM_GreyPreparationStepByStep(benchmark::State& state) {
   }
 }
 
+using Clock = std::chrono::steady_clock;
+
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double median(std::vector<double>& v) {
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
 // The two sides taken in turn, so that load from elsewhere on the machine
 // falls on both alike; medians of the single times in ms.
 struct Interleaved {
   double scaled, both, bare, bareFull;
 };
 Interleaved interleaved(int rounds) {
-  using clock = std::chrono::steady_clock;
   readback::CodeScanner scanner;
   zbar_image_scanner_t* sc = bare_scanner();
   const imaging::Picture grey = scan_grey(), full = full_grey();
   std::vector<double> scaled, both, bare, bareFull;
-  auto ms = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (int i = 0; i < rounds; ++i) {
-    auto t0 = clock::now();
+    auto t0 = Clock::now();
     benchmark::DoNotOptimize(check_scaled(scanner));
-    auto t1 = clock::now();
+    auto t1 = Clock::now();
     benchmark::DoNotOptimize(bare_scan(sc, grey));
-    auto t2 = clock::now();
+    auto t2 = Clock::now();
     benchmark::DoNotOptimize(check_both(scanner));
-    auto t3 = clock::now();
+    auto t3 = Clock::now();
     benchmark::DoNotOptimize(bare_scan(sc, full));
-    auto t4 = clock::now();
+    auto t4 = Clock::now();
     scaled.push_back(ms(t0, t1));
     bare.push_back(ms(t1, t2));
     both.push_back(ms(t2, t3));
     bareFull.push_back(ms(t3, t4));
   }
   zbar_image_scanner_destroy(sc);
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   return {median(scaled), median(both), median(bare), median(bareFull)};
 }
 
 // The same, the picture drawn afresh untimed before each check and each bare
 // scan.
 std::pair<double, double> interleaved_after_render(int rounds) {
-  using clock = std::chrono::steady_clock;
   readback::CodeScanner scanner;
   zbar_image_scanner_t* sc = bare_scanner();
   const imaging::Picture grey = scan_grey();
   imaging::Picture pic = code_picture();
   std::vector<double> check, bare;
-  auto ms = [](clock::time_point a, clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
   for (int i = 0; i < rounds; ++i) {
     render(pic);
-    auto t0 = clock::now();
+    auto t0 = Clock::now();
     benchmark::DoNotOptimize(check_scaled(scanner, pic));
-    auto t1 = clock::now();
+    auto t1 = Clock::now();
     render(pic);
-    auto t2 = clock::now();
+    auto t2 = Clock::now();
     benchmark::DoNotOptimize(bare_scan(sc, grey));
-    auto t3 = clock::now();
+    auto t3 = Clock::now();
     check.push_back(ms(t0, t1));
     bare.push_back(ms(t2, t3));
   }
   zbar_image_scanner_destroy(sc);
-  auto median = [](std::vector<double>& v) {
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
   return {median(check), median(bare)};
 }
 

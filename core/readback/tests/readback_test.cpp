@@ -326,8 +326,8 @@ TEST(Scan, ResizedGreyIsByteForByteTheResizedPicturesGrey) {
     cases.push_back({"stripes one band /3", stripes(m, 245, 61), {{81, 20, imaging::Filter::BILINEAR}}});
     cases.push_back({"see-through blocks /2", seeThrough(m, 492, 492, 12), {{246, 246, imaging::Filter::BILINEAR}}});
     cases.push_back({"see-through blocks 7 px to 4/7", seeThrough(m, 287, 287, 7), {{164, 164, imaging::Filter::BILINEAR}}});
-    // Same source width again with another output width, and back: the
-    // taps of the last sizes are kept between calls.
+    // The same source width with another output width: the taps of the
+    // last sizes are kept between calls.
     cases.push_back({"blocks /2 again", blocks(m, 492, 246, 12), {{246, 123, imaging::Filter::BILINEAR}}});
     cases.push_back({"blocks /3 same width", blocks(m, 492, 246, 12), {{164, 82, imaging::Filter::BILINEAR}}});
   }
