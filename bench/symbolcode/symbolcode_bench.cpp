@@ -8,9 +8,11 @@
 // The encoder object is built once per version and level, as its callers keep
 // it; its construction is timed on its own, and a one-off symbol (object built
 // for it) at 5-H and at the kilobyte's version runs beside libqrencode too.
+// Last, both sides of every case taken in turn (interleaved medians).
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 
+#include <cstdio>
 #include <string>
 
 #include "ratios.h"
@@ -106,6 +108,37 @@ void construction(benchmark::State& state, int version, int level) {
   }
 }
 
+// Both sides taken in turn, so that load from elsewhere on the machine falls
+// on both alike: medians of single symbols, kept object and one-off.
+void print_interleaved(const char* name, const std::string& data, int version, int level,
+                       void (SymbolCode::*add)(std::string), QRcode* (*encode)(const std::string&, int, QRecLevel),
+                       int rounds) {
+  SymbolCode kept(version, level);
+  auto peerOnce = [&] {
+    QRcode* code = encode(data, version, peer_level(level));
+    benchmark::DoNotOptimize(code);
+    QRcode_free(code);
+  };
+  const auto [warm, peerWarm] = benchratio::interleaved_medians(
+      rounds,
+      [&] {
+        kept.clear_data();
+        (kept.*add)(data);
+        benchmark::DoNotOptimize(kept.make());
+      },
+      peerOnce);
+  const auto [oneOff, peerOneOff] = benchratio::interleaved_medians(
+      rounds,
+      [&] {
+        SymbolCode qr(version, level);
+        (qr.*add)(data);
+        benchmark::DoNotOptimize(qr.make());
+      },
+      peerOnce);
+  std::printf("  %-22s kept %.4f ms vs %.4f ms: %.2fx; one-off %.4f ms vs %.4f ms: %.2fx\n", name, warm, peerWarm,
+              warm / peerWarm, oneOff, peerOneOff, oneOff / peerOneOff);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -137,5 +170,9 @@ int main(int argc, char** argv) {
                         {u8, "url46_alnum_H_v5", kb}, "symbolcode", "libqrencode");
   reporter.print_ratios("ratio symbolcode / libqrencode, one-off symbol with its construction (goal <= 1.0):",
                         {"oneoff_alnum_H_v5", okb}, "symbolcode", "libqrencode");
+  std::printf("\ninterleaved medians, symbolcode / libqrencode (goals: kept <= 0.3, one-off <= 1.0):\n");
+  print_interleaved(u8.c_str(), url(), url_v, H, &SymbolCode::add_data_8bit, peer_8bit, 2000);
+  print_interleaved("url46_alnum_H_v5", url_upper(), 5, H, &SymbolCode::add_data_alpha, peer_own_mode, 2000);
+  print_interleaved(kb.c_str(), kilobyte(), big, L, &SymbolCode::add_data_8bit, peer_8bit, 300);
   return 0;
 }
