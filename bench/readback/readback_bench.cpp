@@ -10,7 +10,8 @@
 // Two cache states: the same picture checked again and again (as the last
 // check and scan left it in the caches), and, as in the program, a picture
 // rendered just before its check. For the second, the picture is drawn
-// again untimed before every check and before every bare scan alike.
+// again untimed before every check and before every bare scan alike. The
+// heap is set as the program sets it at start-up.
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 #include <zbar.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "imaging/convert.h"
+#include "imaging/memory.h"
 #include "imaging/resize.h"
 #include "readback/readback.h"
 
@@ -299,6 +301,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  imaging::keep_picture_memory();  // as the program sets its heap at start-up
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
