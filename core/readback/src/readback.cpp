@@ -204,6 +204,15 @@ void grey_bilinear(const Picture& src, Picture& grey) {
             std::memcmp(r0 + ia, r1 + ib, N) == 0)
           return grey_of<M, D>(r0 + ia);
         uint8_t px[4] = {0, 0, 0, 0};
+        if (tx.f == 0.5 && ty.f == 0.5) {
+          // An even factor: every step below is exact in double (halves,
+          // then quarters of integers), so v is the mean of the four
+          // samples and floor(v + 0.5) its integer form.
+          for (int c = 0; c < NB; ++c)
+            px[c] = static_cast<uint8_t>((r0[ia + c] + r0[ib + c] + r1[ia + c] + r1[ib + c] + 2) >> 2);
+          return grey_of<M, D>(px);
+        }
+        if (tx.f == 0 && ty.f == 0) return grey_of<M, D>(r0 + ia);  // an odd factor: v is the first sample
         for (int c = 0; c < NB; ++c) {
           double top = r0[ia + c] + (r0[ib + c] - r0[ia + c]) * tx.f;
           double bottom = r1[ia + c] + (r1[ib + c] - r1[ia + c]) * tx.f;
