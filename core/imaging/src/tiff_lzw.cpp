@@ -137,8 +137,6 @@ struct TiffLzwEncoder::Tables {
 TiffLzwEncoder::TiffLzwEncoder() : tables_(std::make_unique<Tables>()) {}
 TiffLzwEncoder::~TiffLzwEncoder() = default;
 
-void tiff_lzw_encode(const uint8_t* data, size_t size, std::string& out) { TiffLzwEncoder().encode(data, size, out); }
-
 void TiffLzwEncoder::encode(const uint8_t* data, size_t size, std::string& out) {
   BitWriter w(out);
   Table& table = tables_->table;

@@ -126,9 +126,10 @@ std::vector<Case> streams() {
 // Every stream decodes to its bytes under the format's rules, and so does the
 // same stream from libtiff's own encoder (which shows the reader is right).
 TEST(TiffLzw, StreamsDecodeStrictly) {
+  TiffLzwEncoder encoder;  // one for all streams, as for the strips of a file
   for (const Case& c : streams()) {
     std::string coded;
-    tiff_lzw_encode(c.data.data(), c.data.size(), coded);
+    encoder.encode(c.data.data(), c.data.size(), coded);
     Bytes back;
     std::string why;
     EXPECT_TRUE(strict_decode(coded, back, why)) << c.name << ": " << why;
@@ -139,7 +140,7 @@ TEST(TiffLzw, StreamsDecodeStrictly) {
   const Bytes n = noise(1400, 5);
   for (size_t len = 1; len <= n.size(); ++len) {
     std::string coded;
-    tiff_lzw_encode(n.data(), len, coded);
+    encoder.encode(n.data(), len, coded);
     Bytes back;
     std::string why;
     ASSERT_TRUE(strict_decode(coded, back, why)) << len << " bytes of noise: " << why;
@@ -169,7 +170,7 @@ TEST_F(TiffLzwFile, LibtiffReadsOurStripsAndWeReadItsStrips) {
       TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, height);  // the whole stream in one strip
       if (ours) {
         std::string coded;
-        tiff_lzw_encode(c.data.data(), c.data.size(), coded);
+        TiffLzwEncoder().encode(c.data.data(), c.data.size(), coded);
         ASSERT_GE(TIFFWriteRawStrip(t, 0, coded.data(), static_cast<tmsize_t>(coded.size())), 0) << c.name;
       } else {
         Bytes copy = c.data;

@@ -28,8 +28,6 @@ class TiffLzwEncoder {
   std::unique_ptr<Tables> tables_;
 };
 
-// The same with tables of its own.
-void tiff_lzw_encode(const uint8_t* data, size_t size, std::string& out);
 
 // Horizontal differencing of 8-bit samples (TIFF predictor 2) for `rows` rows
 // of `width` pixels with `samples` samples each: every sample but those of a
