@@ -56,9 +56,16 @@ std::vector<std::string> SymbolString::parse_blocks(const FormatSet& f, const st
 
   std::vector<std::string> result;
   std::string block;
-  bool pending = false;  // the previous character is an unconsumed escape
-  std::string last;      // header of the block being built; empty for none
+  bool pending = false;   // the previous character is an unconsumed escape
+  int dropping = 0;       // continuation bytes left of a character that vanished with an escape
+  std::string last;       // header of the block being built; empty for none
   for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (dropping > 0) {
+      --dropping;
+      if ((u & 0xC0) == 0x80) continue;
+      dropping = 0;  // not UTF-8 after all: this byte is a character of its own
+    }
     if (pending) {
       pending = false;
       if (c == E) {
@@ -73,8 +80,11 @@ std::vector<std::string> SymbolString::parse_blocks(const FormatSet& f, const st
         block += f.chrWildMulti;
       } else if (c == f.symWildSingle[0]) {
         block += f.chrWildSingle;
+      } else {
+        // Any other character vanishes with the escape: the whole character,
+        // not only its first byte, or the data would no longer be UTF-8.
+        dropping = u >= 0xF0 ? 3 : u >= 0xE0 ? 2 : u >= 0xC0 ? 1 : 0;
       }
-      // any other character vanishes with the escape
     } else if (c == E) {
       pending = true;
     } else {
@@ -105,19 +115,23 @@ void SymbolString::replace(const std::string& old, const std::string& nu) {
 }
 
 void SymbolString::dummyfy() {
-  replace(formats->chrWildMulti, "3");
-  replace(formats->chrWildSingle, "1");
+  replace(formats->chrWildMulti, formats->dummyWildMulti);
+  replace(formats->chrWildSingle, formats->dummyWildSingle);
 }
 
 // The text a reader sees follows the blocks the code is made of, so both obey
 // one rule (an empty block dropped at a format switch is no cut): the
-// payloads up to the first "T" block, wildcard markers left out.
+// payloads up to the first "T" block, each wildcard as the code holds it
+// (the dummy character make_q encodes in its place).
 std::string clean_data_text(const FormatSet& f, const std::string& text) {
   std::string out;
   for (const std::string& b : SymbolString::parse_blocks(f, text)) {
     if (b.compare(0, 2, f.formatTerminated.seq) == 0) break;
-    for (size_t i = 2; i < b.size(); ++i)
-      if (b[i] != f.chrWildMulti[0] && b[i] != f.chrWildSingle[0]) out += b[i];
+    for (size_t i = 2; i < b.size(); ++i) {
+      if (b[i] == f.chrWildMulti[0]) out += f.dummyWildMulti;
+      else if (b[i] == f.chrWildSingle[0]) out += f.dummyWildSingle;
+      else out += b[i];
+    }
   }
   return out;
 }

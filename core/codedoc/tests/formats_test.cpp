@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tools/errors.h"
+#include "tools/text.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ const Case kCases[] = {
     {"|b|bxy", {"|bxy"}, "xy"},
     {"a||b", {"|ba|b"}, "a|b"},
     {"|||", {"|b|"}, "|"},
-    {"x|*y|?z", {"|bxMySz"}, "xyz"},
+    // A wildcard reads as the dummy character the code holds in its place.
+    {"x|*y|?z", {"|bxMySz"}, "x3y1z"},
     {"a|qb", {"|bab"}, "ab"},  // an unknown pair vanishes in the code, so in the text a reader sees
     {"ab|", {"|bab"}, "ab"},
     {"*?", {"|b*?"}, "*?"},
@@ -56,11 +58,22 @@ const Case kCases[] = {
     // A literal escape before T (common in vCard series) is data, not a cut.
     {"N:Doe||T;X", {"|bN:Doe|T;X"}, "N:Doe|T;X"},
     {"a|||Tb", {"|ba|", "|Tb"}, "a|"},
-    {"x|*|T123", {"|bxM", "|T123"}, "x"},
+    {"x|*|T123", {"|bxM", "|T123"}, "x3"},
     // An empty "T" block is dropped at the next switch, so it cuts nothing.
     {"a|T|bc", {"|ba", "|bc"}, "ac"},
     {"a|T", {"|ba", "|T"}, "a"},
     {"a|T|T|0123", {"|ba", "|0123"}, "a123"},
+    // An escape before a non-ASCII character: the whole character vanishes
+    // with it (2, 3 and 4 bytes), and the text stays UTF-8.
+    {"price|\u20AC5", {"|bprice5"}, "price5"},
+    {"|\u00FC", {"|b"}, ""},
+    {"a|\u65E5b", {"|bab"}, "ab"},
+    {"x|\U0001F600y", {"|bxy"}, "xy"},
+    {"\u00FC|\u00FC\u00FC", {"|b\u00FC\u00FC"}, "\u00FC\u00FC"},
+    // Wildcards among such escapes and among non-ASCII data.
+    {"|\u00FC|*x|?", {"|bMxS"}, "3x1"},
+    {"\u20AC|*\u20AC|?|\u65E5", {"|b\u20ACM\u20ACS"}, "\u20AC3\u20AC1"},
+    {"|0|*12|\u00FC3", {"|0M123"}, "3123"},
 };
 
 class DataTextLanguage : public ::testing::TestWithParam<char> {};
@@ -76,6 +89,7 @@ TEST_P(DataTextLanguage, BlocksAndCleanedTextOfEveryCase) {
     EXPECT_EQ(s.blocks, want);
     EXPECT_EQ(s.dataSymString, with(c.text, esc));
     EXPECT_EQ(codedoc::clean_data_text(f, with(c.text, esc)), with(c.cleaned, esc));
+    EXPECT_TRUE(tools::is_valid_utf8(codedoc::clean_data_text(f, with(c.text, esc))));
   }
 }
 

@@ -36,6 +36,10 @@ class FormatSet {
   const std::string chrWildMulti = "\xF5";
   const std::string symWildSingle = "?";
   const std::string chrWildSingle = "\xF6";
+  // What the code holds in a wildcard's place: make_q encodes these, so a
+  // reader decodes them.
+  const std::string dummyWildMulti = "3";
+  const std::string dummyWildSingle = "1";
   std::string syms;               // "0AbT", in the order the records were made
   std::vector<std::string> seqs;  // their headers, same order
 
@@ -71,15 +75,16 @@ class SymbolString {
   int chr_in(const std::string& ch) const;
   // Every occurrence of old in every block becomes nu (headers included).
   void replace(const std::string& old, const std::string& nu);
-  // Multi wildcards become "3", single wildcards "1".
+  // Multi wildcards become dummyWildMulti ("3"), single ones dummyWildSingle ("1").
   void dummyfy();
 };
 
 // The text a reader decodes from a data text: one left-to-right scan that
 // follows the block parser exactly. E E gives one literal E; E T ends the
 // decoded text (what follows lies behind the terminator); E with a format
-// letter, a wildcard symbol or any other character vanishes with it, as the
-// parser drops them; a trailing E vanishes; every other character is kept.
+// letter or any other character (a whole UTF-8 character) vanishes with it,
+// as the parser drops them; E * and E ? read as the dummy characters the code
+// holds there ("3", "1"); a trailing E vanishes; every other character is kept.
 std::string clean_data_text(const FormatSet& formats, const std::string& text);
 
 }  // namespace codedoc
