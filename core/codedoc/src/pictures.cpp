@@ -136,20 +136,23 @@ std::string CodeDocument::get_cleaned_dataSymString(const std::string& text) { r
 
 void CodeDocument::scan_test(const ScanTestOptions& o) {
   PicturePtr view = get_image_view({.last = o.last, .quick = o.quick, .maxi = o.maxi});
-  // The check reads the view picture as RGB: its alpha plays no part. Only
-  // healing needs a copy of its own to paint on.
+  // The check reads the view picture as it is seen: laid over white, as a
+  // viewer or printer shows an RGBA file (its colours alone would hide
+  // modules that are transparent). Only healing needs a copy of its own to
+  // paint on.
   PicturePtr pic = view;
   if (o.healAP) {
-    imaging::Picture rgb = imaging::convert(*view, imaging::Mode::RGB);
+    imaging::Picture rgb = readback::flatten_over_white(*view);
     renderer->heal_alignment_pattern(rgb);
     pic = imaging::share(std::move(rgb));
   }
+  // The text the code was made of: wildcards as make_q fills them.
   const std::string want = get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
-  if (scan_read(pic, true, true) != want) throw ScanCheckFailError("Scan check does not match.");
+  if (scan_read(pic, true, false) != want) throw ScanCheckFailError("Scan check does not match.");
   // A full rendering is the picture as it is written: it must read at its own
   // size too, not only shrunk to the scan size. (A quick rendering lacks the
   // module shapes and the anti-aliasing, so no file ever holds it.)
-  if (!o.quick && scan_read(pic, false, true) != want) throw ScanCheckFailError("Scan check does not match.");
+  if (!o.quick && scan_read(pic, false, false) != want) throw ScanCheckFailError("Scan check does not match.");
 }
 
 // --- defects -----------------------------------------------------------------

@@ -3,21 +3,15 @@
 #include "appconf/appconf.h"
 #include "coderender/coderender.h"
 #include "backdrop/backdrop.h"
+#include "backdrop/blend.h"
 
 namespace coderender {
 
 namespace {
 
-// Every pixel of img whose plane 0 equals `key` takes all samples of the
-// layer's pixel (the layer is RGBA, as large as img).
-void put_layer(Picture& img, const Picture& layer, uint8_t key) {
+void check_layer(const Picture& img, const Picture& layer) {
   if (layer.width != img.width || layer.height != img.height || layer.bands() != 4 || img.bands() != 4)
     throw tools::ValueError("compose_layers: a picture layer must be RGBA and as large as the code picture");
-  const size_t N = static_cast<size_t>(img.width) * img.height;
-  for (size_t k = 0; k < N; ++k) {
-    uint8_t* p = img.data.data() + 4 * k;
-    if (p[0] == key) std::copy_n(layer.data.data() + 4 * k, 4, p);
-  }
 }
 
 }  // namespace
@@ -27,11 +21,31 @@ Picture CodeRenderer::compose_layers(const Picture& codeIm, const ComposeOptions
   const int E = img.height;
   auto& ws = appconf::ws();
 
-  if (o.withForeground && ws.backdropFg) {
-    if (auto F = ws.backdropFg->get(E)) put_layer(img, *F, 0);
-  }
-  if (o.withBackground && ws.backdropBg) {
-    if (auto B = ws.backdropBg->get(E)) put_layer(img, *B, 255);
+  // Which pixels are dark and which light is read from the module bitmap
+  // alone, before any layer is put in: a picture's colour (a red of 255 in
+  // the dark picture, say) never turns a dark module into a light one.
+  const bool fg = o.withForeground && ws.backdropFg, bg = o.withBackground && ws.backdropBg;
+  if (fg || bg) {
+    const size_t N = static_cast<size_t>(img.width) * img.height;
+    const int bands = img.bands();
+    if (fg) {
+      if (auto F = ws.backdropFg->get(E)) {
+        check_layer(img, *F);
+        // The dark picture is laid over the dark module, so the module stays
+        // dark (and opaque) wherever the picture is transparent.
+        Picture laid = img;
+        backdrop::blend(laid, *F);
+        for (size_t k = 0; k < N; ++k)
+          if (codeIm.data[bands * k] == 0) std::copy_n(laid.data.data() + 4 * k, 4, img.data.data() + 4 * k);
+      }
+    }
+    if (bg) {
+      if (auto B = ws.backdropBg->get(E)) {
+        check_layer(img, *B);
+        for (size_t k = 0; k < N; ++k)
+          if (codeIm.data[bands * k] == 255) std::copy_n(B->data.data() + 4 * k, 4, img.data.data() + 4 * k);
+      }
+    }
   }
 
   if (o.markDefects && !(o.quick && qrI->defQ)) {

@@ -49,8 +49,10 @@ TEST_F(RenderFixture, ForegroundAndBackgroundLayers) {
   b.px(30, 30)[0] = b.px(30, 30)[1] = b.px(30, 30)[2] = 100;
   Picture c = r->compose_layers(b, {.withForeground = 1, .withBackground = 1});
   auto px = [&](int x, int y) { return std::vector<int>(c.px(x, y), c.px(x, y) + 4); };
-  EXPECT_EQ(px(5, 10), (std::vector<int>{90, 0, 0, 200}));     // dark: foreground, its own alpha
-  EXPECT_EQ(px(10, 10), (std::vector<int>{0, 0, 230, 255}));   // foreground red 255: background too
+  // Dark: the foreground laid over the dark module by its alpha, opaque.
+  EXPECT_EQ(px(5, 10), (std::vector<int>{71, 0, 0, 255}));
+  // A foreground red of 255 is still a dark module: the masks come from the bitmap.
+  EXPECT_EQ(px(10, 10), (std::vector<int>{200, 0, 0, 255}));
   EXPECT_EQ(px(100, 100), (std::vector<int>{0, 0, 230, 255})); // light: background
   EXPECT_EQ(px(30, 30), (std::vector<int>{100, 100, 100, 255}));  // grey keeps its code samples
   // Switched off, or empty slots: unchanged.

@@ -280,6 +280,18 @@ void grey_step(const Picture& src, Picture& grey, LastStep last) {
 
 }  // namespace
 
+Picture flatten_over_white(const Picture& im) {
+  if (im.mode != Mode::RGBA) return imaging::convert(im, Mode::RGB);
+  Picture out(Mode::RGB, im.width, im.height);
+  const size_t N = static_cast<size_t>(im.width) * static_cast<size_t>(im.height);
+  for (size_t k = 0; k < N; ++k) {
+    const uint8_t* s = im.data.data() + 4 * k;
+    uint8_t* d = out.data.data() + 3 * k;
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(over_white(s[c], s[3]));
+  }
+  return out;
+}
+
 Picture grey_for_scan(const Picture& im) { return grey_for_scan(im, {}, false); }
 
 Picture grey_for_scan(const Picture& im, const std::vector<ScanStep>& steps, bool dropAlpha) {

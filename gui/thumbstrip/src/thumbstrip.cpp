@@ -55,8 +55,10 @@ PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<
   if (!background || (*background != "light" && *background != "dark")) return rgba;
   const uint8_t colour = *background == "light" ? 255 : 0;
   imaging::Picture out = *rgba;
+  // The recoloured pixels are opaque: a transparent part of a dark picture
+  // must show as dark, not as whatever lies behind the code picture.
   for (size_t i = 0; i + 3 < out.data.size(); i += 4)
-    if (out.data[i + 3] == 0) out.data[i] = out.data[i + 1] = out.data[i + 2] = colour;
+    if (out.data[i + 3] == 0) out.data[i] = out.data[i + 1] = out.data[i + 2] = colour, out.data[i + 3] = 255;
   return imaging::share(std::move(out));
 }
 

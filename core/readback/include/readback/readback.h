@@ -45,6 +45,11 @@ imaging::PicturePtr open_image_file(const std::string& filename);
 // then grey by (299R + 587G + 114B) div 1000.
 imaging::Picture grey_for_scan(const imaging::Picture& im);
 
+// The picture as a viewer or printer shows it, as RGB: an RGBA picture laid
+// over white with its alpha (rounded as grey_for_scan rounds); any other mode
+// converted to RGB.
+imaging::Picture flatten_over_white(const imaging::Picture& im);
+
 // One extent resize of the scan preparation (imaging::resize_extent).
 struct ScanStep {
   int width = 0;

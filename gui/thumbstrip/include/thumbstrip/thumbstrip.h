@@ -37,7 +37,7 @@ std::string file_text(const std::optional<std::string>& name);
 bool is_tiff_name(const std::string& name);
 
 // The picture as 8-bit RGBA; with a background ("light" or "dark") the colour
-// of every fully transparent pixel becomes white or black (alpha stays 0).
+// of every fully transparent pixel becomes opaque white or black.
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background);
 
 // Reads a picture file: TIFF names through rasterfile, GIF files through a Tk
