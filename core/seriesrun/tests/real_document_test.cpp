@@ -92,6 +92,17 @@ TEST_F(RealSeries, VCardSheet) {
   for (DataSet* D; (D = table.next());) EXPECT_EQ(zbarimg(dir / (D->at("filename") + ".png")), vcard_text(*D) + "\n");
 }
 
+// Escapes before non-ASCII characters and wildcards: every row passes the
+// run's scan check and its file reads as the code was made.
+TEST_F(RealSeries, RowsWithEscapesAndWildcardsWriteFilesThatDecode) {
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "escapes.xls");
+  SeriesRun run(dir.string(), false);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  const std::pair<const char*, const char*> expect[] = {
+      {"euro", "price5"}, {"cjk", "ab"}, {"wild", "x3y1z"}, {"mixed", "3x1"}, {"wideeuro", "\u20AC3\u20AC1"}};
+  for (auto& [file, text] : expect) EXPECT_EQ(zbarimg(dir / (std::string(file) + ".png")), text) << file;
+}
+
 TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
   DataSetTable table(DATA_COLUMNS, FIXTURES + "failing.xls");
   SeriesRun run(dir.string(), false);
