@@ -219,6 +219,27 @@ TEST(Scan, TheGreyPictureIsTheLayeredConversion) {
   }
 }
 
+TEST(Scan, FlattenedOverWhiteIsThePastedPicture) {
+  // An RGBA picture pasted onto white through its alpha, as RGB; the grey
+  // the scanner sees of it is the grey it sees of the RGBA picture itself.
+  Picture p(Mode::RGBA, 37, 11);
+  for (size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<uint8_t>((i * 97 + i / 5 * 13) % 256);
+  p.px(0, 0)[3] = 0, p.px(1, 0)[3] = 255;
+  Picture canvas = imaging::filled(Mode::RGB, p.width, p.height, {255, 255, 255});
+  Picture colour = imaging::merge(Mode::RGB, {imaging::band(p, 0), imaging::band(p, 1), imaging::band(p, 2)});
+  Picture mask = imaging::band(p, 3);
+  imaging::paste(canvas, colour, 0, 0, &mask);
+  const Picture flat = flatten_over_white(p);
+  EXPECT_EQ(flat, canvas);
+  EXPECT_EQ(std::vector<uint8_t>(flat.px(0, 0), flat.px(0, 0) + 3), (std::vector<uint8_t>{255, 255, 255}));
+  EXPECT_EQ(std::vector<uint8_t>(flat.px(1, 0), flat.px(1, 0) + 3),
+            (std::vector<uint8_t>(p.px(1, 0), p.px(1, 0) + 3)));
+  EXPECT_EQ(grey_for_scan(flat), grey_for_scan(p));
+  // Other modes are converted to RGB.
+  Picture grey(Mode::L, 3, 2, 77);
+  EXPECT_EQ(flatten_over_white(grey), imaging::convert(grey, Mode::RGB));
+}
+
 TEST(Scan, RunsOfEqualPixelsKeepTheLayeredGrey) {
   // Without a resize, rows equal to the one above and pixels equal to the
   // one before repeat their grey: pictures of runs (rendered modules, runs
