@@ -15,3 +15,5 @@ logo white "$out/photo.jpg" -quality 95
 logo white "$out/cmyk.tif" -colorspace CMYK -depth 8 -compress lzw
 logo white "$out/anim.gif"
 logo white "TIFF:$out/UPPER.TIF" -depth 8 -compress none
+# All white: as "Dark image" it leaves no code to read.
+convert -size 120x120 xc:white "PNG24:$out/white.png"

@@ -248,6 +248,42 @@ TEST_F(StyleTest, CheckReportsTheReserveAndDesignErrors) {
   EXPECT_EQ(content->errors, std::vector<std::string>{"Error: code length overflow"});
 }
 
+// What a viewer shows of a picture: laid over white by its alpha.
+std::vector<std::string> zbar_read_over_white(const imaging::PicturePtr& p) {
+  std::vector<uint8_t> g(static_cast<size_t>(p->width) * static_cast<size_t>(p->height));
+  for (int y = 0; y < p->height; ++y)
+    for (int x = 0; x < p->width; ++x) {
+      const uint8_t* q = p->px(x, y);
+      const double a = p->bands() == 4 ? q[3] / 255.0 : 1.0, w = 255.0 * (1 - a);
+      g[static_cast<size_t>(y) * static_cast<size_t>(p->width) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>(0.299 * (q[0] * a + w) + 0.587 * (q[1] * a + w) + 0.114 * (q[2] * a + w) + 0.5);
+    }
+  return testkit::zbar_qr_symbols(g, p->width, p->height);
+}
+
+TEST_F(StyleTest, TheCheckJudgesADarkImageByThePictureAsSeen) {
+  StylePane& p = make_pane("expert");
+  const std::string data = codedoc::q().get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
+  // A logo on a transparent ground as "Dark image": the dark modules outside
+  // the logo stay dark, so the picture reads as a viewer shows it.
+  next_file = (pictures() / "alpha.png").string();
+  p.thumbFg->load();
+  ASSERT_TRUE(appconf::qri().attr("pilImFg").is(tools::Kind::Picture));
+  content->generateQr();
+  EXPECT_EQ(zbar_read_over_white(view->picture), std::vector<std::string>{data});
+  p.buttonCheck->invoke();
+  EXPECT_NE(p.check_text.find("  Recognized."), std::string::npos) << p.check_text;
+  // A white "Dark image" leaves no code to read, and the check says so.
+  next_file = (pictures() / "white.png").string();
+  p.thumbFg->load();
+  content->generateQr();
+  EXPECT_EQ(zbar_read_over_white(view->picture), std::vector<std::string>{});
+  p.buttonCheck->invoke();
+  EXPECT_NE(p.check_text.find(" NOT recognized!"), std::string::npos) << p.check_text;
+  EXPECT_EQ(p.check_color, "red");
+  p.thumbFg->clear();
+}
+
 TEST_F(StyleTest, DesignActions) {
   StylePane& p = make_pane();
   auto& qri = appconf::qri();
