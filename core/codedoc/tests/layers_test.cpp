@@ -60,7 +60,7 @@ PicturePtr handed_over(const imaging::Picture& p, Route r, const char* backgroun
   return r == Route::THUMBNAIL ? thumbstrip::prepare_picture(p, std::string(background)) : backdrop::to_rgba(p);
 }
 
-class Layers : public testkit::TempDirTest {
+class PictureLayers : public testkit::TempDirTest {
  protected:
   void SetUp() override {
     TempDirTest::SetUp();
@@ -91,7 +91,7 @@ class Layers : public testkit::TempDirTest {
 
 const char* const kText = "https://example.com/dark-and-light";
 
-TEST_F(Layers, DarkPicturesWithTransparencyOrPureRedKeepEveryDarkModule) {
+TEST_F(PictureLayers, DarkPicturesWithTransparencyOrPureRedKeepEveryDarkModule) {
   for (const char* dark : {"dark_transparent.png", "dark_red.png"})
     for (bool withLight : {false, true})
       for (Route route : {Route::THUMBNAIL, Route::PROJECT}) {
@@ -127,7 +127,7 @@ TEST_F(Layers, DarkPicturesWithTransparencyOrPureRedKeepEveryDarkModule) {
       }
 }
 
-TEST_F(Layers, ADesignMadeUnreadableOnPurposeFailsTheCheck) {
+TEST_F(PictureLayers, ADesignMadeUnreadableOnPurposeFailsTheCheck) {
   for (bool withLight : {false, true})
     for (Route route : {Route::THUMBNAIL, Route::PROJECT}) {
       SCOPED_TRACE(std::string(withLight ? "with the light picture" : "alone") +
@@ -150,7 +150,7 @@ TEST_F(Layers, ADesignMadeUnreadableOnPurposeFailsTheCheck) {
 
 // A light picture whose colour is dark where it is fully transparent: a
 // viewer shows those light modules white, and so must the check.
-TEST_F(Layers, TheCheckSeesTheWrittenPictureLaidOverWhite) {
+TEST_F(PictureLayers, TheCheckSeesTheWrittenPictureLaidOverWhite) {
   CodeDocument d;
   design(d, kText);
   imaging::Picture light(imaging::Mode::RGBA, 240, 240);
