@@ -188,36 +188,66 @@ void check_kinds(const Map& dflt, const Map& got, const std::string& prefix) {
   }
 }
 
-// The numeric settings a file may set, with the range their controls offer
-// (or, without a control, what the largest code picture allows). Values
-// beyond them make loops run for minutes, pictures of terabytes or int
-// arithmetic overflow further on.
+// The numeric settings a file may set: each range is what the program itself
+// can store there, so that every project save() writes loads again, while
+// the values beyond it, which no control or rescaling makes, are refused
+// (they made loops run for minutes, pictures of terabytes or int arithmetic
+// overflow further on).
 struct Range {
   const char* group;  // "" for the top level
   const char* key;
   int64_t lo, hi;
 };
 constexpr int64_t kNoLowerBound = INT64_MIN;  // migrate() mends every value below -1
+
+// What the controls offer, in expert mode (easy mode offers less).
+constexpr Range kVersionCombo{"", "", 1, 40};      // content pane "Code size [version]"
+constexpr Range kModuleSizeCombo{"", "", 1, 99};   // content pane "Module size [px]"
+constexpr Range kFilterSpin{"", "", 0, 9};         // content pane "Filter", stored as 2 x value + 3
+constexpr Range kOverlaySizeSpin{"", "", 0, 5000};       // design options "Size X"
+constexpr Range kOverlayOutlineSpin{"", "", 0, 99};      // design options "Outline"
+constexpr Range kOverlayPosSpin{"", "", -99999, 99999};  // design options "X-pos", "Y-pos"
+
+// The content pane scales the overlay's size, outline and position with the
+// code's edge length in pixels whenever a transfer changes the version or
+// the module size, starting from the values the design options pane has just
+// written (within its spinboxes). Every selection in those combo boxes
+// transfers at once, so one transfer changes one of them: by the module size
+// at most 99 / 1, by the version less (177 / 21 modules even without border).
+constexpr int64_t kRescaleMax = kModuleSizeCombo.hi / kModuleSizeCombo.lo;
+static_assert((4 * kVersionCombo.hi + 17) < kRescaleMax * (4 * kVersionCombo.lo + 17));
+// The size scales from its kept unrounded value, which stays below the
+// spinbox's top + 1; a negative size marks a hidden overlay of that
+// magnitude. Maximizing tries sizes up to four times the code's edge length.
+constexpr int64_t kOverlaySizeMax = (kOverlaySizeSpin.hi + 1) * kRescaleMax - 1;
+static_assert(4 * (4 * kVersionCombo.hi + 17) * kModuleSizeCombo.hi <= kOverlaySizeMax);
+// Outline and position scale from the stored integers.
+constexpr int64_t kOverlayOutlineMax = kOverlayOutlineSpin.hi * kRescaleMax;
+constexpr int64_t kOverlayPosMax = kOverlayPosSpin.hi * kRescaleMax;
+
 const Range kRanges[] = {
-    {"qr", "version", 1, 40},
-    {"qr", "ecl", 0, 3},
+    {"qr", "version", kVersionCombo.lo, kVersionCombo.hi},
+    {"qr", "ecl", 0, 3},  // the four levels
+    // No control; the largest code picture bounds it.
     {"qr", "borderOffsetModules", 0, MAX_CODE_SIZE_PIXELS},
-    {"qr", "moduleSizePixels", 1, 99},
-    {"qr", "dpi", 1, 100000},
+    {"qr", "moduleSizePixels", kModuleSizeCombo.lo, kModuleSizeCombo.hi},
+    {"qr", "dpi", 1, 100000},  // the pane takes 10 ... 3000; other values do no harm
     {"qr", "maskPattern", kNoLowerBound, MASK_CHOICE_OPT_B},
+    // The content pane's spinboxes.
     {"qri", "shrinkMod", 0, 99},
     {"qri", "bevelMod", 0, 99},
     {"qri", "bevelAll", -10, 10},
-    {"qri", "roundAllFSize", 0, 9},
+    {"qri", "roundAllFSize", 2 * kFilterSpin.lo + 3, 2 * kFilterSpin.hi + 3},
     {"qri", "antiAlias", 0, 99},
-    {"qri", "drawMg", 0, 2},
+    {"qri", "drawMg", 0, 2},  // the three entries of its combo box
     {"qri", "centerShrinkFactor", 0, 20},
     {"qri", "moduleThresholdBiasPercent", -30, 30},
     {"qri", "hideBytes", 0, 9999},
-    {"qri", "overlaySizeX", 0, 5000},
-    {"qri", "overlayPosX", -99999, 99999},
-    {"qri", "overlayPosY", -99999, 99999},
-    {"qri", "overlayOutlineAmount", 0, 99},
+    // The design options pane's spinboxes and the rescaling.
+    {"qri", "overlaySizeX", -kOverlaySizeMax, kOverlaySizeMax},
+    {"qri", "overlayPosX", -kOverlayPosMax, kOverlayPosMax},
+    {"qri", "overlayPosY", -kOverlayPosMax, kOverlayPosMax},
+    {"qri", "overlayOutlineAmount", kOverlayOutlineSpin.lo, kOverlayOutlineMax},
 };
 
 // Runs after check_kinds, so every value checked here is an integer or a flag.

@@ -256,28 +256,91 @@ TEST_F(Fixture, OutOfRangeSettingsRefuseTheFileNamingTheKey) {
   }
 }
 
-TEST_F(Fixture, RangeLimitsThemselvesLoad) {
-  struct Case {
-    const char* group;
-    const char* key;
-    int64_t ok, bad;
-  };
-  const Case cases[] = {
-      {"qr", "version", 40, 41},           {"qr", "version", 1, 0},
-      {"qr", "moduleSizePixels", 99, 100}, {"qr", "maskPattern", 10, 11},
-      {"qr", "maskPattern", -7, 11},       {"qri", "bevelAll", -10, -11},
-      {"qri", "overlaySizeX", 5000, 5001}, {"qri", "overlayPosY", -99999, -100000},
-      {"qri", "overlayOutlineAmount", 99, 100},
-  };
-  for (const Case& c : cases) {
-    fileMap = group({}, c.group, {{c.key, c.ok}});
-    EXPECT_NO_THROW(load("f.gly")) << c.key << " " << c.ok;
-    fileMap = group({}, c.group, {{c.key, c.bad}});
-    EXPECT_THROW(load("f.gly"), tools::MyException) << c.key << " " << c.bad;
+// The extremes of what the program itself stores, each beside the first
+// value beyond it. The content pane's filter spinbox 0 ... 9 stores 3 ... 21;
+// the overlay values are the design options pane's spinbox tops scaled by a
+// module size change 1 -> 99 (the size from its kept value below 5001); a
+// hidden overlay stores its size negated.
+struct Extreme {
+  const char* group;
+  const char* key;
+  int64_t value, beyond;
+};
+const Extreme kExtremes[] = {
+    {"qr", "version", 1, 0},
+    {"qr", "version", 40, 41},
+    {"qr", "ecl", 0, -1},
+    {"qr", "ecl", 3, 4},
+    {"qr", "moduleSizePixels", 1, 0},
+    {"qr", "moduleSizePixels", 99, 100},
+    {"qr", "dpi", 10, 0},
+    {"qr", "dpi", 3000, 100001},
+    {"qr", "maskPattern", MASK_CHOICE_AUTO, 11},  // -2 of the expert list is upgraded to optA by migrate()
+    {"qr", "maskPattern", MASK_CHOICE_OPT_B, 11},
+    {"qri", "shrinkMod", 0, -1},
+    {"qri", "shrinkMod", 99, 100},
+    {"qri", "bevelMod", 99, 100},
+    {"qri", "bevelAll", -10, -11},
+    {"qri", "bevelAll", 10, 11},
+    {"qri", "roundAllFSize", 3, 2},
+    {"qri", "roundAllFSize", 21, 22},
+    {"qri", "antiAlias", 99, 100},
+    {"qri", "drawMg", 2, 3},
+    {"qri", "centerShrinkFactor", 20, 21},
+    {"qri", "moduleThresholdBiasPercent", -30, -31},
+    {"qri", "moduleThresholdBiasPercent", 30, 31},
+    {"qri", "hideBytes", 9999, 10000},
+    {"qri", "overlaySizeX", 495098, 495099},
+    {"qri", "overlaySizeX", -495098, -495099},
+    {"qri", "overlaySizeX", -100, -495099},
+    {"qri", "overlayOutlineAmount", 9801, 9802},
+    {"qri", "overlayOutlineAmount", 0, -1},
+    {"qri", "overlayPosX", 9899901, 9899902},
+    {"qri", "overlayPosX", -9899901, -9899902},
+    {"qri", "overlayPosY", -9899901, -9899902},
+    {"qri", "overlayPosY", 9899901, 9899902},
+};
+
+TEST_F(Fixture, EverySettingTheProgramCanStoreLoadsAgainAndBeyondIsRefused) {
+  store() = savedStore;  // the real JSON + PNG store
+  auto dir = std::filesystem::temp_directory_path() / ("gly_appconf_ext_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "p.gly").string();
+  for (const Extreme& c : kExtremes) {
+    new_project();
+    DotDict& g = std::string(c.group) == "qr" ? qr() : qri();
+    g.set_attr(c.key, c.value);
+    const Map saved = to_dict(prj());
+    save(file);
+    new_project();
+    try {
+      load(file);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.key << " " << c.value << ": " << e.what();
+      continue;
+    }
+    Map back = to_dict(prj());
+    back["path"] = saved.at("path");  // the one value new_project() sets
+    EXPECT_EQ(Value(back), Value(saved)) << c.key << " " << c.value;
+
+    // load() replaced prj: look the group up again.
+    (std::string(c.group) == "qr" ? qr() : qri()).set_attr(c.key, c.beyond);
+    save(file);
+    try {
+      load(file);
+      ADD_FAILURE() << c.key << " " << c.beyond << ": loaded";
+    } catch (const tools::MyException& e) {
+      EXPECT_NE(e.message().find("outside its range"), std::string::npos) << e.message();
+    }
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Fixture, AMaskBelowTheListIsUpgradedNotRefused) {
   fileMap = group({}, "qr", {{"maskPattern", -7}});
   load("f.gly");
-  EXPECT_EQ(qr().attr("maskPattern"), Value(MASK_CHOICE_OPT_A));  // still upgraded, not refused
+  EXPECT_EQ(qr().attr("maskPattern"), Value(MASK_CHOICE_OPT_A));
 }
 
 TEST_F(Fixture, StoredPictureOfImpossibleSizeFailsTheLoad) {

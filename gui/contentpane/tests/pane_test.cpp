@@ -3,6 +3,8 @@
 // derived displays, overlay rescaling, the status line and generation.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "contentpane/contentpane.h"
@@ -278,6 +280,61 @@ TEST_F(PaneTest, OverlayScalesWithTheEdgeLength) {
   pane->update_appconf();
   EXPECT_EQ(qri("overlaySizeX"), tools::Value(77));
   EXPECT_EQ(pane->lastOverlaySizeX, 77);
+}
+
+// The pane's controls at their extremes and the overlay rescaled by the
+// largest step (module size 1 -> 99) from the design options pane's spinbox
+// limits: the project saved then loads again, unchanged.
+TEST_F(ExpertPaneTest, ExtremesTheControlsAndTheRescalingStoreLoadAgain) {
+  pane->initial_update();
+  const appconf::LayerHooks hooks = appconf::layer_hooks();
+  appconf::register_backdrop_hooks([](const tools::Value&) {}, [](const tools::Value&) {});
+  appconf::register_overlay_hook([](const tools::Value&) { return std::shared_ptr<logolayer::Overlay>(); });
+  const std::string file = ::testing::TempDir() + "pane_extremes.gly";
+  struct Case {
+    const char* name;
+    long long spin;  // every spinbox is set to this, which it clamps to its range
+    long long size, outline, pos;
+    long long sizeAfter, outlineAfter, posAfter;
+  };
+  const Case cases[] = {
+      {"tops", 1'000'000, 5000, 99, 99999, 495000, 9801, 9899901},
+      {"bottoms, hidden overlay", -1'000'000, -5000, 0, -99999, -495000, 0, -9899901},
+  };
+  auto p = pane;
+  for (const Case& c : cases) {
+    for (auto& s : {p->labelSpinboxShrinkMod, p->labelSpinboxBevelMod, p->labelSpinboxBevelAll, p->labelSpinboxRoundAllFSize,
+                    p->labelSpinboxAntiAlias, p->labelSpinboxCenterShrinkFactor, p->labelSpinboxThresholdBias,
+                    p->labelSpinboxHideBytes})
+      s->set(c.spin);
+    pane->labelComboQrVersion->set("40");
+    pane->labelComboModuleSize->set("1");
+    pane->update_appconf();
+    appconf::qri().set_attr("overlaySizeX", c.size);
+    appconf::qri().set_attr("overlayOutlineAmount", c.outline);
+    appconf::qri().set_attr("overlayPosX", c.pos);
+    appconf::qri().set_attr("overlayPosY", -c.pos);
+    pane->labelComboModuleSize->set("99");
+    pane->update_appconf();
+    EXPECT_EQ(qri("overlaySizeX"), tools::Value(c.sizeAfter)) << c.name;
+    EXPECT_EQ(qri("overlayOutlineAmount"), tools::Value(c.outlineAfter)) << c.name;
+    EXPECT_EQ(qri("overlayPosX"), tools::Value(c.posAfter)) << c.name;
+    EXPECT_EQ(qri("overlayPosY"), tools::Value(-c.posAfter)) << c.name;
+    EXPECT_EQ(qri("roundAllFSize"), tools::Value(c.spin > 0 ? 21 : 3)) << c.name;
+
+    const tools::Map saved = appconf::to_dict(appconf::prj());
+    appconf::save(file);
+    try {
+      appconf::load(file);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.name << ": " << e.what();
+      continue;
+    }
+    EXPECT_EQ(tools::Value(appconf::to_dict(appconf::prj())), tools::Value(saved)) << c.name;
+  }
+  appconf::register_backdrop_hooks(hooks.set_foreground, hooks.set_background);
+  appconf::register_overlay_hook(hooks.make_overlay);
+  std::remove(file.c_str());
 }
 
 TEST_F(PaneTest, ModuleSizeZeroDoesNotScaleTheOverlay) {
