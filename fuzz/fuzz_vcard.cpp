@@ -1,6 +1,6 @@
 // vCards: the first byte says how the rest is handed to loads (bit 0 set: as
-// bytes, else as text); what reads must write and read back with every
-// address in its place.
+// bytes, else as text); what reads must write and read back as the same
+// record, every address in its place.
 #include "contactcard/contactcard.h"
 #include "fuzz.h"
 #include "tools/text.h"
@@ -31,5 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const char* suffix : {"", "2"})
       if (has_address(clean, suffix) && !has_address(*back.record, suffix))
         fuzz::broken(std::string("address") + suffix + " moved on the way through dumps and loads");
+    if (contactcard::compare_records(clean, *back.record) != tools::Value(0))
+      fuzz::broken("the record changed on the way through dumps and loads: " +
+                   contactcard::compare_records(clean, *back.record).str());
   });
 }

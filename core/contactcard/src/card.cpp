@@ -24,14 +24,23 @@ bool starts_with_ci(std::string_view s, std::string_view prefix) {
   return true;
 }
 
-// A "tel:" URI (vCard 4.0) as the number itself: its parameters dropped but
-// an extension, appended after "-" as a direct-dial number; the visual
-// separator "." becomes "-", which the phone normalisation removes.
-std::optional<std::string> phone_of(std::optional<std::string> v) {
-  if (!v) return v;
-  std::string_view t = *v;
+// Whether a TEL property holds a URI: VALUE=uri says so; a 4.0 card's
+// value that begins with "tel:" is taken as one too (writers leave VALUE
+// out). Elsewhere "tel:" is the text of the number as given.
+bool is_uri_phone(const vcard::Property& p, const std::string& version) {
+  if (auto it = p.params.find("VALUE"); it != p.params.end())
+    for (const auto& v : it->second)
+      if (starts_with_ci(v, "uri") && v.size() == 3) return true;
+  return version.starts_with("4") && starts_with_ci(p.text(), "tel:");
+}
+
+// A "tel:" URI as the number itself: its parameters dropped but an
+// extension, kept behind "," (the pause a phone dials before it; joined to
+// the digits it would make another number); the visual separator "."
+// becomes "-", which the phone normalisation removes.
+std::string phone_of_uri(std::string_view t) {
   while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
-  if (!starts_with_ci(t, "tel:")) return v;
+  if (!starts_with_ci(t, "tel:")) return std::string(t);
   t.remove_prefix(4);
   size_t semi = t.find(';');
   std::string number(t.substr(0, semi));
@@ -39,7 +48,7 @@ std::optional<std::string> phone_of(std::optional<std::string> v) {
   while (semi != std::string_view::npos) {
     size_t next = t.find(';', semi + 1);
     std::string_view param = t.substr(semi + 1, next == std::string_view::npos ? std::string_view::npos : next - semi - 1);
-    if (starts_with_ci(param, "ext=") && param.size() > 4) number.append("-").append(param.substr(4));
+    if (starts_with_ci(param, "ext=") && param.size() > 4) number.append(",").append(param.substr(4));
     semi = next;
   }
   return number;
@@ -78,11 +87,14 @@ bool contains_any(const std::vector<std::string>& seq, const std::vector<std::st
   return false;
 }
 
-std::optional<std::string> read_property(const vcard::Card& D, const std::string& field, const PropertyQuery& q) {
+namespace {
+
+// The property that read_property reads, or null.
+const vcard::Property* chosen_property(const vcard::Card& D, const std::string& field, const PropertyQuery& q) {
   std::vector<const vcard::Property*> props = D.get(field);
-  if (props.empty()) return std::nullopt;
+  if (props.empty()) return nullptr;
   if (q.index) {
-    if (*q.index < 0 || static_cast<size_t>(*q.index) >= props.size()) return std::nullopt;
+    if (*q.index < 0 || static_cast<size_t>(*q.index) >= props.size()) return nullptr;
     props = {props[static_cast<size_t>(*q.index)]};
   }
   const vcard::Property* chosen = nullptr;
@@ -91,10 +103,27 @@ std::optional<std::string> read_property(const vcard::Card& D, const std::string
       chosen = p;
       break;
     }
-  if (!chosen) return std::nullopt;
+  if (!chosen) return nullptr;
   // An excluded TYPE ends the search: later properties are not tried.
   if (!q.excluded_types.empty() && !chosen->types().empty() && contains_any(chosen->types(), q.excluded_types))
-    return std::nullopt;
+    return nullptr;
+  return chosen;
+}
+
+// A telephone number of the card: the text of the chosen TEL property, or
+// the number of its URI.
+std::optional<std::string> read_phone(const vcard::Card& D, const PropertyQuery& q) {
+  const vcard::Property* p = chosen_property(D, "TEL", q);
+  if (!p) return std::nullopt;
+  std::string text = is_uri_phone(*p, D.version) ? phone_of_uri(p->text()) : p->text();
+  return tools::replace_all(text, "\n", "|n");
+}
+
+}  // namespace
+
+std::optional<std::string> read_property(const vcard::Card& D, const std::string& field, const PropertyQuery& q) {
+  const vcard::Property* chosen = chosen_property(D, field, q);
+  if (!chosen) return std::nullopt;
   std::string text;
   if (q.subfield) {
     auto c = chosen->component(*q.subfield);
@@ -107,7 +136,15 @@ std::optional<std::string> read_property(const vcard::Card& D, const std::string
 }
 
 LoadResult loads(const tools::Value& s) {
-  const std::string text = tools::make_unicode(s);
+  // A byte-order mark (Windows writers add one) goes before the bytes are
+  // decoded: the rest decides between UTF-8 and Windows-1252 alone.
+  const std::string_view bom = "\xEF\xBB\xBF";
+  std::string text;
+  if (s.is(tools::Kind::Bytes) && s.as_bytes().data.starts_with(bom))
+    text = tools::make_unicode(tools::Value(tools::Bytes(s.as_bytes().data.substr(bom.size()))));
+  else
+    text = tools::make_unicode(s);
+  if (text.starts_with(bom)) text.erase(0, bom.size());
   LoadResult result;
   vcard::Card card;
   try {
@@ -146,15 +183,15 @@ LoadResult loads(const tools::Value& s) {
           opt(read_property(card, "ADR", {.subfield = kAddressParts[i], .index = a}));
 
   // Telephones: an untyped number fills telWork or else telHome when those stay empty.
-  auto general = phone_of(read_property(card, "TEL", {.excluded_types = {"WORK", "HOME", "FAX", "CELL"}}));
-  r["telWork"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"WORK"}, .excluded_types = {"FAX", "CELL"}})));
-  r["telHome"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"HOME"}, .excluded_types = {"FAX", "CELL"}})));
+  auto general = read_phone(card, {.excluded_types = {"WORK", "HOME", "FAX", "CELL"}});
+  r["telWork"] = opt(read_phone(card, {.required_types = {"WORK"}, .excluded_types = {"FAX", "CELL"}}));
+  r["telHome"] = opt(read_phone(card, {.required_types = {"HOME"}, .excluded_types = {"FAX", "CELL"}}));
   if (general && !general->empty()) {
     if (empty_or_none(r["telWork"])) r["telWork"] = *general;
     else if (empty_or_none(r["telHome"])) r["telHome"] = *general;
   }
-  r["fax"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"FAX"}})));
-  r["mobile"] = opt(phone_of(read_property(card, "TEL", {.required_types = {"CELL"}, .excluded_types = {"FAX"}})));
+  r["fax"] = opt(read_phone(card, {.required_types = {"FAX"}}));
+  r["mobile"] = opt(read_phone(card, {.required_types = {"CELL"}, .excluded_types = {"FAX"}}));
 
   result.record = clean_record(r);
   if (size_t n = vcard::count_cards(text); n > 1)

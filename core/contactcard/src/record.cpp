@@ -197,8 +197,10 @@ int error_in_phone(const std::string& text) {
   if (char_count(s) < 3) return 1;
   if (s[0] != '+') return 1;
   if (std::count(s.begin(), s.end(), '+') > 1) return 2;
+  // Digits; "," is a pause before an extension ("+14186569254,102"), so it
+  // stands between digits.
   for (size_t i = 1; i < s.size(); ++i)
-    if (!is_digit(s[i])) return 5;
+    if (!is_digit(s[i]) && !(s[i] == ',' && i > 1 && i + 1 < s.size())) return 5;
   return 0;
 }
 

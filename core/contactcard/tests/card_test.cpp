@@ -204,3 +204,34 @@ TEST(CardText, EmptyFirstAddressKeepsThePositions) {
   EXPECT_EQ(text(again, "city"), "");
   EXPECT_EQ(text(again, "city2"), "Lyon");
 }
+
+// Records that changed on the way through dumps and loads (found by the card
+// fuzzer; the first input byte is no card text): an organisation ending in an
+// escaped ";", and a telephone value "tel:" of a card that holds no URI.
+TEST(CardText, RecordsSurviveDumpsAndLoads) {
+  struct Case {
+    const char* file;
+    const char* key;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"hostile/org-escaped-semicolon", "organisation", ";"},
+      {"hostile/tel-value-with-tel-prefix", "telWork", "tel:"},
+  };
+  for (const Case& c : cases) {
+    Record first = loaded(fixture(c.file).substr(1));
+    EXPECT_EQ(text(first, c.key), c.value) << c.file;
+    const std::string written = dumps(first);
+    EXPECT_EQ(compare_records(first, loaded(written)), Value(0)) << c.file << "\n" << written;
+  }
+  Record r = loaded("BEGIN:VCARD\nVERSION:2.1\nEND:VCARD\n");
+  for (const char* org : {"A;", "A;B", "A\\", "A\\;", "Caf\xC3\xA9;"}) {
+    r["organisation"] = org;
+    EXPECT_EQ(text(loaded(dumps(r)), "organisation"), org);
+  }
+  r["organisation"] = "";
+  for (const char* tel : {"tel:+49301234", "+14186569254,102"}) {
+    r["telWork"] = tel;
+    EXPECT_EQ(text(loaded(dumps(r)), "telWork"), tel);
+  }
+}

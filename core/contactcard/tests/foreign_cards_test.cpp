@@ -67,11 +67,54 @@ TEST(ForeignCards, Version40) {
   expect_fields(res, {{"firstName", "Jean-Luc Marie"},
                       {"lastName", "Picard"},
                       {"organisation", "Example Inc."},
-                      {"telWork", "+14185550100102"},
+                      {"telWork", "+14185550100,102"},  // the extension behind a pause, not joined
                       {"mobile", "+14185550111"},
                       {"fax", "+14185550199"},
                       {"eMail", "jl@example.com"}});
   EXPECT_EQ(error_in_phone(res.record->at("telWork").as_text()), 0);
+}
+
+// The same first card saved with a byte-order mark, as Windows writers do:
+// read as text and as the file's bytes.
+TEST(ForeignCards, ByteOrderMark) {
+  const std::string bytes = tools::read_file(std::string(GLY_TEST_DIR) + "/tests/data/bom30.vcf");
+  ASSERT_TRUE(bytes.starts_with("\xEF\xBB\xBF"));
+  for (const Value& v : {Value(bytes), Value(tools::Bytes(bytes))}) {
+    LoadResult res = loads(v);
+    expect_fields(res, {{"firstName", "Marie"},
+                        {"lastName", "Dupont"},
+                        {"organisation", "Caf\u00e9 de la Gare"},
+                        {"mobile", "+33123456789"},
+                        {"eMail", "marie@example.fr"}});
+    EXPECT_EQ(res.warning, std::nullopt);
+  }
+}
+
+// vobject's 4.0 card: tel: URIs, the ";" before the extension escaped.
+TEST(ForeignCards, Vobject40TelephoneExtension) {
+  LoadResult res = load_fixture("vobject40.vcf");
+  expect_fields(res, {{"firstName", "Jean-Luc"},
+                      {"lastName", "Picard"},
+                      {"telWork", "+14186569254,102"},
+                      {"mobile", "+14185550111"},
+                      {"eMail", "jl@example.com"}});
+  EXPECT_EQ(error_in_phone(res.record->at("telWork").as_text()), 0);
+  // Written as the record holds it, and read back the same.
+  const std::string written = dumps(*res.record);
+  EXPECT_NE(written.find("TEL;WORK:+14186569254,102\r\n"), std::string::npos) << written;
+  EXPECT_EQ(compare_records(*res.record, *loads(Value(written)).record), Value(0));
+}
+
+// Only a URI property's value is a URI: elsewhere "tel:" is text of the number.
+TEST(ForeignCards, TelPrefixOutsideAUriIsText) {
+  auto tel = [](const std::string& version, const std::string& line) {
+    return loads(Value("BEGIN:VCARD\r\nVERSION:" + version + "\r\n" + line + "\r\nEND:VCARD\r\n"))
+        .record->at("telWork").as_text();
+  };
+  EXPECT_EQ(tel("2.1", "TEL;WORK:tel:+49301234"), "tel:+49301234");
+  EXPECT_EQ(tel("3.0", "TEL;TYPE=work:tel:+49301234"), "tel:+49301234");
+  EXPECT_EQ(tel("3.0", "TEL;TYPE=work;VALUE=uri:tel:+49-30-1234"), "+49301234");
+  EXPECT_EQ(tel("4.0", "TEL;TYPE=work:tel:+49.30.1234;ext=5"), "+49301234,5");
 }
 
 TEST(ForeignCards, NameFromFnOnlyWithoutN) {

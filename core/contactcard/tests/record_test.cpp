@@ -37,6 +37,8 @@ TEST(RecordChecks, Phone) {
   struct { const char* text; int code; } cases[] = {
       {"0049 (0)30 / 123-45", 0}, {"+12", 0},   {"030 12345", 1}, {"+1", 1}, {"", 1},
       {"+49+30", 2},             {"+49a", 5},  {"+49\t30", 5},   {"+(49) 30", 0},
+      // "," is a pause before an extension, between digits only.
+      {"+14186569254,102", 0},   {"+1 418,,102", 0}, {"+,12", 5}, {"+12,", 5}, {"+1,", 5},
   };
   for (auto& c : cases) EXPECT_EQ(error_in_phone(c.text), c.code) << c.text;
   struct { const char* in; const char* out; } norm[] = {

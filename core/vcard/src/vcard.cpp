@@ -11,6 +11,8 @@ namespace vcard {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";  // U+FEFF in UTF-8
+
 const char* const kNameParts[] = {"family", "given", "additional", "prefix", "suffix"};
 const char* const kAddressParts[] = {"box", "extended", "street", "city", "region", "code", "country"};
 
@@ -261,6 +263,9 @@ Property parse_property(const std::string& line, const std::string& version, con
   p.structured = is_structured(p.name);
   if (p.structured) {
     for (std::string_view c : split_components(value)) p.parts.push_back(unescape(c, modern));
+  } else if (p.name == "ORG") {
+    // Its units are ";"-separated in every version: "\;" is a ";" of the text.
+    p.parts.push_back(unescape(value, modern));
   } else {
     p.parts.push_back(modern ? unescape(value, true) : value);
   }
@@ -381,7 +386,9 @@ std::string Card::serialize() const {
         value += escape_component(p.parts[i]);
       }
     } else if (!p.parts.empty()) {
-      value = p.parts[0];
+      // ORG's ";" separates units: one in the text is escaped, or a ";" at
+      // its end would read back as an empty unit and be dropped.
+      value = p.name == "ORG" ? escape_component(p.parts[0]) : p.parts[0];
     }
     std::string line;
     if (!p.group.empty()) line += p.group + ".";
@@ -408,11 +415,13 @@ std::string Card::serialize() const {
 
 namespace {
 
-// Physical lines; CRLF, LF and a lone CR all end a line.
+// Physical lines; CRLF, LF and a lone CR all end a line. A byte-order mark
+// at the start (Windows writers add one) is no part of the first line.
 std::vector<std::string> physical_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string cur;
-  for (size_t i = 0; i < text.size(); ++i) {
+  const size_t start = text.starts_with(kByteOrderMark) ? kByteOrderMark.size() : 0;
+  for (size_t i = start; i < text.size(); ++i) {
     char c = text[i];
     if (c == '\r' || c == '\n') {
       lines.push_back(std::move(cur));

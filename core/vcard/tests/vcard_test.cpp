@@ -148,13 +148,37 @@ TEST(VcardReader, TypeListsOrgAndCardCount) {
   Card c = read_one(text);
   EXPECT_EQ(only(c, "TEL").types(), (std::vector<std::string>{"WORK", "FAX", "CELL", "PREF"}));
   EXPECT_EQ(only(c, "ORG").text(), "Caf\xC3\xA9 de la Gare");
-  // Units stay; an escaped ";" at the end is text.
+  // Units stay; an escaped ";" at the end is a ";" of the text, in 2.1 too.
   EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:ACME;Sales;\nEND:VCARD\n"), "ORG").text(), "ACME;Sales");
-  EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:A\\;\nEND:VCARD\n"), "ORG").text(), "A\\;");
+  EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:A\\;\nEND:VCARD\n"), "ORG").text(), "A;");
+  EXPECT_EQ(only(read_one("BEGIN:VCARD\nVERSION:3.0\nORG:A\\;\nEND:VCARD\n"), "ORG").text(), "A;");
+  EXPECT_EQ(only(read_one("BEGIN:VCARD\nORG:A\\\\;\nEND:VCARD\n"), "ORG").text(), "A\\");  // "\\" then a unit
 
   EXPECT_EQ(count_cards(""), 0u);
   EXPECT_EQ(count_cards(text), 1u);
   EXPECT_EQ(count_cards(text + "\nbegin:vcard\nN:x\nEND:VCARD\n" + text), 3u);
   // A card nested in another counts once.
   EXPECT_EQ(count_cards("BEGIN:VCARD\nBEGIN:VCARD\nEND:VCARD\nEND:VCARD\n"), 1u);
+}
+
+// The writer escapes ORG as the reader resolves it: every organisation comes
+// back as it went in, a ";" or a backslash at its end included.
+TEST(VcardWriter, OrganisationRoundTrips) {
+  for (const char* org : {"A;", "A;B", ";", "A\\", "A\\;", "\\;", "A;;", "Caf\xC3\xA9;"}) {
+    Card c;
+    c.add("ORG").set_value(org);
+    const std::string text = c.serialize();
+    EXPECT_EQ(only(read_one(text), "ORG").text(), org) << text;
+  }
+}
+
+// Windows writers start the file with a byte-order mark.
+TEST(VcardReader, ByteOrderMarkIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nEND:VCARD\r\n";
+  EXPECT_EQ(only(read_one(bom + card), "FN").text(), "Ann Lee");
+  EXPECT_EQ(only(read_one(bom + card, {.ignoreUnreadable = true}), "FN").text(), "Ann Lee");
+  EXPECT_EQ(count_cards(bom + card + card), 2u);
+  // Only at the very start: one further on is text of its line.
+  EXPECT_THROW(read_one(" " + bom + card), ParseError);
 }

@@ -87,7 +87,7 @@ bool url_matches(std::string_view text);
 // The checks: 0 valid, another code names the first rule that failed.
 int error_in_url(const std::string& text);    // 0 or 1
 int error_in_email(const std::string& text);  // 0, 1 to 4, 6 to 10
-int error_in_phone(const std::string& text);  // 0, 1, 2 or 5
+int error_in_phone(const std::string& text);  // 0, 1, 2 or 5; "," may stand between digits
 
 std::optional<std::string> normalize_url(const std::optional<std::string>& url);
 std::string normalize_url(const std::string& url);
@@ -125,9 +125,10 @@ struct LoadResult {
 };
 
 // Reads one card (text, or bytes decoded as UTF-8 or else Windows-1252).
-// A telephone given as a "tel:" URI gives its number (an extension appended
-// after "-"); a card without N takes the name from FN (last word the last
-// name, the words before it the first name).
+// A leading byte-order mark is dropped. A telephone given as a "tel:" URI
+// (VALUE=uri, or a 4.0 card's value beginning with "tel:") gives its number,
+// an extension kept behind the pause ","; a card without N takes the name
+// from FN (last word the last name, the words before it the first name).
 LoadResult loads(const tools::Value& s);
 
 // The vCard 2.1 text of the record; the record is not changed.

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
-# Makes the vCard fixture written by python3-vobject (Debian); run once in this
-# folder, the file is committed. vobject writes 3.0 cards with TYPE values in
+# Makes the vCard fixtures written by python3-vobject (Debian); run once in this
+# folder, the files are committed. vobject writes 3.0 cards with TYPE values in
 # the case they were given ("cell", "work,fax"), ORG with its empty unit
-# ("Café de la Gare;"), and a file of two cards. The phone-style 2.1 and the
-# 4.0 cards beside it (phone21.vcf, card40.vcf) are typed by hand.
+# ("Café de la Gare;"), and a file of two cards (vobject30.vcf); the same
+# first card saved with a byte-order mark, as Windows writers do (bom30.vcf);
+# a 4.0 card whose telephones are "tel:" URIs, one with an extension, the ";"
+# before it escaped as vobject writes it (vobject40.vcf). The phone-style 2.1
+# and the 4.0 cards beside them (phone21.vcf, card40.vcf) are typed by hand.
 import vobject
 
 
@@ -34,6 +37,24 @@ def second():
     return c
 
 
+def version40():
+    c = vobject.vCard()
+    c.add("version").value = "4.0"
+    c.add("fn").value = "Jean-Luc Picard"
+    c.add("n").value = vobject.vcard.Name(family="Picard", given="Jean-Luc")
+    for number, types in [("tel:+1-418-656-9254;ext=102", ["work", "voice"]), ("tel:+1-418-555-0111", ["cell"])]:
+        t = c.add("tel")
+        t.value = number
+        t.params["VALUE"] = ["uri"]
+        t.params["TYPE"] = types
+    c.add("email").value = "jl@example.com"
+    return c
+
+
 with open("vobject30.vcf", "w", encoding="utf-8", newline="") as f:
     f.write(first().serialize())
     f.write(second().serialize())
+with open("bom30.vcf", "w", encoding="utf-8-sig", newline="") as f:
+    f.write(first().serialize())
+with open("vobject40.vcf", "w", encoding="utf-8", newline="") as f:
+    f.write(version40().serialize())

@@ -9,13 +9,15 @@
 // values, every TYPE value in upper case (they are case-insensitive) and every
 // TYPE list ("work,voice", quoted or not, repeated TYPE parameters) as its
 // single values, structured N and ADR values with "\;" and "\\" escapes, ORG
-// without empty trailing units. A strict read fails on an unreadable line; a
+// without empty trailing units and with those escapes resolved, a leading
+// byte-order mark skipped. A strict read fails on an unreadable line; a
 // lenient read skips it.
 //
-// Writing: CRLF line ends, no folding, TYPE values in the bare 2.1 form, and
-// quoted-printable (with CHARSET=UTF-8 where needed) for every value that holds
-// a line break, "=", "|", a control character or a character outside ASCII, so
-// that the card's text stays one line per property.
+// Writing: CRLF line ends, no folding, TYPE values in the bare 2.1 form, ";"
+// and "\\" escaped in N, ADR and ORG, and quoted-printable (with
+// CHARSET=UTF-8 where needed) for every value that holds a line break, "=",
+// "|", a control character or a character outside ASCII, so that the card's
+// text stays one line per property.
 #pragma once
 
 #include <map>
