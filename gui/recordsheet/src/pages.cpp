@@ -362,7 +362,10 @@ bool VCardPage::loads(const std::string& data, const std::optional<std::string>&
     if (!f->vCode) continue;
     auto it = r.record->find(*f->vCode);
     if (it == r.record->end() || it->second.is_none()) continue;
-    const std::string value = tools::make_unicode(it->second);
+    // A line end CR LF (quoted-printable "=0D=0A" of phone writers) is one
+    // line feed in a field: the CR would show as a stray glyph.
+    std::string value = tools::make_unicode(it->second);
+    value = tools::replace_all(tools::replace_all(value, "\r|n", "|n"), "\r\n", "\n");
     if (!value.empty()) f->set(value);
   }
   if (update_func) update_func();
@@ -385,7 +388,9 @@ void VCardPage::open_vcard_file() {
 }
 
 void VCardPage::import_vcard_file(const std::string& filename) {
-  const std::string bytes = read_vcard_file(filename);
+  std::string bytes = read_vcard_file(filename);
+  // Windows writers start the file with a byte-order mark: no part of the card.
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
   if (checks(bytes))
     loads(bytes_to_text(bytes));
   else

@@ -446,8 +446,25 @@ TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
   EXPECT_EQ(vc->city->get(), "Köln");
   EXPECT_EQ(vc->street->get(), "Gartenweg 3");
   EXPECT_EQ(vc->org->get(), "");  // cleared: the second card has none
-  EXPECT_TRUE(vc->note->get().starts_with("Grüße")) << vc->note->get();
+  // "=0D=0A" is one line end: no carriage return is left in the field.
+  EXPECT_EQ(vc->note->get(), "Grüße|naus Köln");
   EXPECT_EQ(hookCalls, 2);
+
+  // The same 3.0 card saved with a byte-order mark.
+  vc->import_vcard_file(file("bom30.vcf"));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->firstName->get(), "Ann");
+  EXPECT_EQ(vc->telWork->get(), "+49301234567");
+  EXPECT_EQ(vc->note->get(), "first line|nsecond line");
+
+  // 4.0: the work telephone is a tel: URI with an extension, which stays
+  // behind a pause instead of running into the number.
+  vc->import_vcard_file(file("vobject40.vcf"));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->firstName->get(), "Jean-Luc");
+  EXPECT_EQ(vc->lastName->get(), "Picard");
+  EXPECT_EQ(vc->telWork->get(), "+14186569254,102");
+  EXPECT_EQ(hookCalls, 4);
 }
 
 // Both cards in one file: the first is read, and the user is told so.

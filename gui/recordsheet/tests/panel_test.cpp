@@ -2,11 +2,17 @@
 // the real design document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "recordsheet/batch.h"
 #include "recordsheet/panel.h"
 #include "rs_fixture.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "decode.h"
 #include "widgetkit/fake_panes.h"
 
@@ -262,6 +268,41 @@ TEST_F(Panel, CommittedTextDecodesFromTheGeneratedCode) {
   auto symbols = decoded_view();
   ASSERT_EQ(symbols.size(), 1u);
   EXPECT_EQ(symbols[0], "geo:52.520000,13.405000");
+}
+
+// A vCard 4.0 file of python3-vobject whose work telephone is a tel: URI with
+// ";ext=102": imported, the generated code reads back with zbar, and its TEL
+// is the number with the extension behind a pause, not a longer number.
+TEST_F(Panel, ImportedCardWithAnExtensionDecodesWithTheRightNumber) {
+  const auto dir = testkit::temp_folder();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  int status = 0;
+  testkit::command_output("/usr/bin/python3 '" + std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py' '" +
+                              dir.string() + "'",
+                          &status);
+  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  host();
+  appconf::qr().set_attr("version", 10);  // room for the card
+  codedoc::q().set_params(10, 2);
+  auto p = panel();
+  p->show();
+  p->switch_page(p->vcardPage);
+  p->vcardPage->import_vcard_file((dir / "vobject40.vcf").string());
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  std::filesystem::remove_all(dir);
+
+  auto symbols = decoded_view();
+  ASSERT_EQ(symbols.size(), 1u);
+  const std::string& card = symbols[0];
+  EXPECT_EQ(card, content_text());
+  std::vector<std::string> lines;
+  std::istringstream in(card);
+  for (std::string l; std::getline(in, l);) lines.push_back(l.ends_with('\r') ? l.substr(0, l.size() - 1) : l);
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_EQ(lines.front(), "BEGIN:VCARD") << card;
+  EXPECT_TRUE(has("TEL;WORK:+14186569254,102")) << card;
+  EXPECT_TRUE(has("N:Picard;Jean-Luc;;;")) << card;
 }
 
 // --- the batch variant ------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the vCard files the content editor's tests import, made by other
-programs than ours: a vCard 3.0 card serialised by python3-vobject, and an
-Android-style vCard 2.1 card whose values the standard library's
+programs than ours: a vCard 3.0 card serialised by python3-vobject, the same
+saved with a byte-order mark as Windows writers do, a vCard 4.0 card by
+python3-vobject whose work telephone is a "tel:" URI with an extension, and
+an Android-style vCard 2.1 card whose values the standard library's
 quoted-printable encoder writes.
 
 Usage: make_vcards.py OUTPUT_FOLDER
@@ -13,7 +15,7 @@ import sys
 import vobject
 
 
-def vobject_card(path):
+def vobject_card(path, encoding='utf-8'):
     card = vobject.vCard()
     card.add('n').value = vobject.vcard.Name(family='Lee', given='Ann', prefix='Dr.')
     card.add('fn').value = 'Dr. Ann Lee'
@@ -31,6 +33,19 @@ def vobject_card(path):
     adr.value = vobject.vcard.Address(street='Hauptstraße 5', city='Berlin', code='10115',
                                       country='Germany')
     card.add('note').value = 'first line\nsecond line'
+    with open(path, 'w', encoding=encoding, newline='') as f:
+        f.write(card.serialize())
+
+
+def vobject40_card(path):
+    card = vobject.vCard()
+    card.add('version').value = '4.0'
+    card.add('fn').value = 'Jean-Luc Picard'
+    card.add('n').value = vobject.vcard.Name(family='Picard', given='Jean-Luc')
+    work = card.add('tel')
+    work.value = 'tel:+1-418-656-9254;ext=102'
+    work.params['VALUE'] = ['uri']
+    work.params['TYPE'] = ['work', 'voice']
     with open(path, 'w', encoding='utf-8', newline='') as f:
         f.write(card.serialize())
 
@@ -66,6 +81,8 @@ def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     vobject_card(os.path.join(out, 'vobject30.vcf'))
+    vobject_card(os.path.join(out, 'bom30.vcf'), encoding='utf-8-sig')
+    vobject40_card(os.path.join(out, 'vobject40.vcf'))
     android_card(os.path.join(out, 'android21.vcf'))
 
 
