@@ -1,6 +1,7 @@
 #include "seriesrun/codemaker.h"
 
 #include "seriesrun/appdocument.h"
+#include "seriesrun/datasettable.h"
 
 #include <cerrno>
 #include <cstring>
@@ -64,7 +65,7 @@ int CodeMaker::generate(const std::string& data) {
 
 std::string CodeMaker::export_rgb(const std::string& filename) {
   const imaging::Picture& pic = generated(im);
-  std::string name = filename.ends_with(".png") ? filename : filename + ".png";
+  std::string name = written_file_name(filename, ".png");
   refuse_cut_name(name);
   imaging::export_png(name, pic, static_cast<double>(qr_setting("dpi")));
   return name;
@@ -72,7 +73,7 @@ std::string CodeMaker::export_rgb(const std::string& filename) {
 
 std::string CodeMaker::export_cmyk(const std::string& filename) {
   generated(im);
-  std::string name = filename.ends_with(".tif") ? filename : filename + ".tif";
+  std::string name = written_file_name(filename, ".tif");
   refuse_cut_name(name);
   rasterfile::save_cmyk_tiff(*im, name, qr_setting("dpi"));
   return name;

@@ -206,11 +206,14 @@ bool DataSetTable::has_duplicates(const std::string& header, const std::optional
   for (auto& row : rows) {
     auto it = row.find(header);
     if (it == row.end()) throw tools::KeyError(header);
-    std::string name = lower(it->second);
-    if (extension && !extension->empty() && !name.ends_with(*extension)) name += *extension;
+    const std::string name = lower(extension && !extension->empty() ? written_file_name(it->second, *extension) : it->second);
     if (!seen.insert(name).second) return true;
   }
   return false;
+}
+
+std::string written_file_name(const std::string& name, const std::string& extension) {
+  return name.ends_with(extension) ? name : name + extension;
 }
 
 const std::vector<std::string>& DataSetTable::default_extensions() {

@@ -27,12 +27,6 @@ std::string strip(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string ascii_lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 int mask_setting() { return static_cast<int>(appconf::qr().attr("maskPattern").as_int()); }
 void set_mask_setting(int v) { appconf::qr().set_attr("maskPattern", v); }
 
@@ -128,9 +122,8 @@ std::string SeriesRun::output_name(const DataSet& D) const {
   if (base.find('/') != std::string::npos || base.find('\0') != std::string::npos)
     throw BadFilenameError("Filename contains forbidden character(s): " + base);
   // Joined as paths: an empty folder means the current one, not the root.
-  std::string name = (fs::path(folder) / fs::path(base)).string();
-  if (!ascii_lower(name).ends_with(extension)) name += extension;
-  return name;
+  // The name the file is written under (the exporter appends the same way).
+  return written_file_name((fs::path(folder) / fs::path(base)).string(), extension);
 }
 
 void SeriesRun::process_data_set(const DataSet& D, bool allowFallback) {

@@ -138,6 +138,29 @@ TEST(DataSetTable, Duplicates) {
   EXPECT_TRUE(umlaut.has_duplicate_filenames());
 }
 
+// The check compares the names the writer makes: it appends the extension
+// unless the name ends with it in that letter case.
+TEST(DataSetTable, DuplicatesAreTheNamesWritten) {
+  struct Case {
+    const char *a, *b;
+    bool png, tif;
+  };
+  const Case cases[] = {
+      {"card", "card.PNG", false, false},    // card.png, card.PNG.png
+      {"card", "card.png", true, false},     // card.png twice
+      {"card.PNG", "card.PNG.png", true, false},
+      {"card.tif", "CARD", false, true},     // card.tif and CARD.tif fold together
+      {"card.TIF", "card.tif", true, false},   // card.TIF.png and card.tif.png fold together
+  };
+  for (const Case& c : cases) {
+    auto t = plain({{{"filename", c.a}, {"qrdata", "1"}}, {{"filename", c.b}, {"qrdata", "2"}}});
+    EXPECT_EQ(t.has_duplicate_filenames({".png"}), c.png) << c.a << " " << c.b;
+    EXPECT_EQ(t.has_duplicate_filenames({".tif"}), c.tif) << c.a << " " << c.b;
+  }
+  EXPECT_EQ(written_file_name("card.PNG", ".png"), "card.PNG.png");
+  EXPECT_EQ(written_file_name("card.png", ".png"), "card.png");
+}
+
 TEST(DataSetTable, IterationIsOnePassUntilReset) {
   auto t = plain({{{"filename", "a"}, {"qrdata", "1"}}, {{"filename", "b"}, {"qrdata", "2"}}});
   std::vector<std::string> seen;

@@ -45,8 +45,15 @@ class SeriesFiles : public seriesrun_test::SeriesTest {
 
 TEST_F(SeriesFiles, PlainSheetToPng) {
   DataSetTable table(DATA_COLUMNS, FIXTURES + "plain.xls");
+  // "card" and "card.PNG" are written as two files: no duplicate warning.
+  EXPECT_FALSE(table.has_duplicate_filenames());
   SeriesRun run(dir.string(), false, doc);
   EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  // The run's own names are the files written.
+  std::vector<std::string> named;
+  for (auto& row : table.rows) named.push_back(fs::path(run.output_name(row)).filename().string());
+  std::sort(named.begin(), named.end());
+  EXPECT_EQ(named, files());
   struct Expect {
     const char* file;
     const char* text;

@@ -59,9 +59,11 @@ class DataSetTable : public DataSets {
   // Row `index`, 0 to n - 1 (IndexError beyond); the position stays.
   DataSet& get_row(int index);
 
-  // True when two rows have the same `header` value ignoring letter case,
-  // after appending `extension` (when given and not empty) to every value not
-  // ending with it. KeyError for a header the rows lack.
+  // True when two rows have the same `header` value ignoring letter case;
+  // with `extension` (when given and not empty) the values compared are the
+  // names the writer makes of them (written_file_name), so "card" and
+  // "card.PNG" (written "card.png" and "card.PNG.png") are no duplicates.
+  // KeyError for a header the rows lack.
   bool has_duplicates(const std::string& header, const std::optional<std::string>& extension = std::nullopt) const;
   static const std::vector<std::string>& default_extensions();  // ".png", ".tif"
   bool has_duplicate_filenames(const std::vector<std::string>& extensions = default_extensions()) const;
@@ -82,6 +84,10 @@ class DataSetTable : public DataSets {
   void validate_rows();
   std::string content_text(const DataSet& row) const;
 };
+
+// The name of the file written for `name`: `extension` appended unless the
+// name ends with it in that letter case ("card.PNG" becomes "card.PNG.png").
+std::string written_file_name(const std::string& name, const std::string& extension);
 
 // The text form of a cell value: texts unchanged, integers in decimal,
 // fractional numbers to 12 significant digits.
