@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "recordsheet/panel.h"
 #include "rs_fixture.h"
 #include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "decode.h"
 #include "widgetkit/fake_panes.h"
 
@@ -98,6 +100,44 @@ TEST_F(Window, ChoosingATypeWithTheMouseSwitchesThePage) {
     tk::update();
     std::system(("import -window root " + std::string(shot) + "-vcard.png").c_str());
   }
+}
+
+// The "Import..." button clicked with the real pointer, the file dialog
+// answered by the test: a python3-vobject card saved with a byte-order mark,
+// then a 4.0 card whose work telephone is a tel: URI with an extension.
+TEST_F(Window, ImportButtonReadsForeignCardsAndTheCodeHoldsTheNumber) {
+  const auto dir = testkit::temp_folder();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  int status = 0;
+  testkit::command_output("/usr/bin/python3 '" + std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py' '" +
+                              dir.string() + "'",
+                          &status);
+  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  appconf::qr().set_attr("version", 10);  // room for a card
+  codedoc::q().set_params(10, 2);
+  panel->show();
+  panel->switch_page(panel->vcardPage);
+  std::string answer;
+  panel->vcardPage->askopenfilename = [&](const tk::FileDialogOptions&) { return answer; };
+  auto page = panel->vcardPage;
+
+  answer = (dir / "bom30.vcf").string();
+  click(*panel->importButton);
+  ASSERT_TRUE(wait_for([&] { return page->firstName->get() == "Ann"; })) << page->firstName->get();
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(page->telWork->get(), "+49301234567");
+
+  answer = (dir / "vobject40.vcf").string();
+  click(*panel->importButton);
+  ASSERT_TRUE(wait_for([&] { return page->firstName->get() == "Jean-Luc"; })) << page->firstName->get();
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(page->telWork->get(), "+14186569254,102");
+  const std::string card = decoded();
+  EXPECT_NE(card.find("\nTEL;WORK:+14186569254,102\n"), std::string::npos) << card;
+  if (const char* shot = std::getenv("GLY_SCREENSHOT"))
+    std::system(("import -window root " + std::string(shot) + "-import.png").c_str());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
