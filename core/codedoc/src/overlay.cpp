@@ -22,8 +22,10 @@ long long floor_div(long long a, long long b) {
   return q;
 }
 
+// A size of 0 shows no overlay (and a negative one hides it): the document
+// neither prepares nor reads it then.
 bool visible_overlay() {
-  return appconf::ws().overlay && appconf::qri().attr("overlaySizeX").as_int() >= 0;
+  return appconf::ws().overlay && appconf::qri().attr("overlaySizeX").as_int() > 0;
 }
 
 void set_overlay_size(int size) { appconf::qri().set_attr("overlaySizeX", size); }
@@ -126,8 +128,9 @@ SymbolString CodeDocument::filler_variant(const SymbolString& d, const std::stri
 
 std::optional<PatternTrial> CodeDocument::opt_pattern(const SymbolString& d, bool maxi) {
   optPatternTrials = 0;
-  const auto& overlay = appconf::ws().overlay;
-  if (!overlay || !overlay->npIm || appconf::qri().attr("overlaySizeX").as_int() < 0) return std::nullopt;
+  // The scan prepares the overlay first: a canvas dropped at size 0 is built
+  // again for the size that is back.
+  if (!visible_overlay()) return std::nullopt;
   auto AB = q_from_overlay_scan();
   if (!AB) return std::nullopt;
   const auto& [A, B] = *AB;

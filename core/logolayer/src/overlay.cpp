@@ -189,7 +189,10 @@ void Overlay::prepare(bool useSetup) {
     is_up_to_date();  // the copies must exist before the steps read them
   }
   if (int_or_zero(overlaySizeX) == 0) {
+    // The canvas is gone: no key may count it as current any more, or the
+    // size's return to its earlier value would find nothing to merge.
     npIm.reset();
+    ids = "None";
     return;
   }
   scale_and_place();

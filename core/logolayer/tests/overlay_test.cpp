@@ -418,12 +418,24 @@ TEST_F(OverlayTest, UnchangedSettingsLeaveTheCanvasAlone) {
   o.prepare();
   EXPECT_EQ(o.npIm->px(0, 0)[0], 99);
 
-  // Size 0: no canvas, the key stays that of the last preparation.
+  // Size 0 drops the canvas, and with it the key it was current for: back at
+  // the earlier size the canvas is built again, not taken as current.
   const std::string before = o.ids;
   set("overlaySizeX", 0);
   o.prepare();
   EXPECT_FALSE(o.npIm);
+  EXPECT_NE(o.ids, before);
+  EXPECT_FALSE(o.is_up_to_date());
+  set("overlaySizeX", 20);
+  EXPECT_FALSE(o.is_up_to_date());
+  o.prepare();
+  ASSERT_TRUE(o.npIm);
   EXPECT_EQ(o.ids, before);
+  EXPECT_EQ(o.npIm->px(0, 0)[0], 0);  // a new canvas: the change made to the old one is gone
+  int opaque = 0;
+  for (int y = 0; y < o.npIm->height; ++y)
+    for (int x = 0; x < o.npIm->width; ++x) opaque += o.npIm->px(x, y)[3] == 255;
+  EXPECT_EQ(opaque, 20 * 10);
 }
 
 TEST_F(OverlayTest, DebugPictures) {
