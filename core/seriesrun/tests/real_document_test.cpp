@@ -5,11 +5,15 @@
 #include <filesystem>
 
 #include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "imaging/open.h"
+#include "logolayer/logolayer.h"
 #include "series_support.h"
 #include "seriesrun/appdocument.h"
 #include "seriesrun/columns.h"
 #include "seriesrun/seriesrun.h"
 #include "testkit/command.h"
+#include "testkit/logo.h"
 
 using namespace seriesrun;
 using seriesrun_test::process_all;
@@ -120,4 +124,47 @@ TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
   EXPECT_FALSE(fs::exists(dir / "long.png"));
   EXPECT_EQ(zbarimg(dir / "unreadable.png"), "UNREADABLE code");
   EXPECT_EQ(appconf::qr().attr("maskPattern").as_int(), appconf::MASK_OPT_A);
+}
+
+// The logo of the design lies on every file of a batch that follows a size of
+// 0 and back and a failed Maximize (whose plain check runs at size 0).
+TEST_F(RealSeries, TheLogoIsInEveryFileAfterSizeZeroAndAFailedMaximize) {
+  codedoc::CodeDocument& q = codedoc::q();
+  ASSERT_EQ(appconf::qr().attr("maskPattern").as_int(), appconf::MASK_OPT_A);
+  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(testkit::logo(200));
+  auto generate = [&](int size) {
+    appconf::qri().set_attr("overlaySizeX", size);
+    q.set_params(static_cast<int>(appconf::qr().attr("version").as_int()),
+                 static_cast<int>(appconf::qr().attr("ecl").as_int()));
+    q.data_set("Hello batch");
+    q.make_q();
+    q.get_image_view();
+  };
+  generate(150);
+  generate(0);
+  generate(150);
+  appconf::qri().set_attr("dataSymString", "not the data");
+  EXPECT_THROW(q.maximize_overlay(), codedoc::ExceptionMaximizePlainCodeNotWorking);
+  ASSERT_EQ(appconf::qri().attr("overlaySizeX").as_int(), 150);
+
+  DataSetTable table(DATA_COLUMNS, FIXTURES + "plain.xls");
+  SeriesRun run(dir.string(), false);
+  EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+  int files = 0;
+  for (const auto& f : fs::directory_iterator(dir)) {
+    SCOPED_TRACE(f.path().string());
+    const imaging::Picture p = imaging::open_picture(f.path().string());
+    // testkit::logo's deep blue centre, 150 pixels wide: about 5,000 pixels.
+    int blue = 0;
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const uint8_t* c = p.px(x, y);
+        blue += c[0] == 20 && c[1] == 40 && c[2] == 140;
+      }
+    EXPECT_GT(blue, 4000);
+    EXPECT_FALSE(zbarimg(f.path()).empty());
+    ++files;
+  }
+  EXPECT_EQ(files, 6);
+  appconf::ws().overlay.reset();
 }
