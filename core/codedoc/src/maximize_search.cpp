@@ -3,23 +3,26 @@
 
 namespace codedoc {
 
-SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, std::vector<SearchTrial>* log) {
+SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, std::vector<SearchTrial>* log,
+                                 const SearchResume& resume) {
   SearchResult res;
   double factor = 1.0, step = 1.0, lowFactor = 0.0;
   bool failedOnce = false;
   std::optional<int> lastGood;
-  std::map<int, Verdict> cache;
+  std::map<int, Verdict> cache = resume.known;
   // Whatever ends the search with an error (a trial, a callback, a limit)
   // puts the size back to where it was before the search: a size that only
   // passed on the way (four times the picture side, say) is no result.
   auto fallBack = [&] { h.set_size(origSize); };
   try {
-  for (int i = 0;; ++i) {
+  for (int i = resume.firstTrial;; ++i) {
+    // A resumed search may find the limit already used up.
+    if (i > MAXIMIZE_TRIAL_LIMIT) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
     const int size = static_cast<int>(base * factor);
     if (size > 4 * h.side()) throw ExceptionMaximizeTooLarge(size);
     // Below 3 pixels nothing has passed yet: a passing search never goes
     // below its last passing size.
-    if (size < 3) throw ExceptionMaximizeShrinking();
+    if (size < 3) throw ExceptionMaximizeShrinking(MAXIMIZE_SHRINKING_TEXT);
     h.set_size(size);
     SearchTrial t{size, false, std::nullopt};
     if (auto it = cache.find(size); it != cache.end()) {

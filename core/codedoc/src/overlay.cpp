@@ -4,6 +4,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "codedoc/document.h"
@@ -338,7 +339,18 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
         std::cerr << "maximize_overlay: showFunc failed: " << tools::exc_info(e) << "\n";
       }
     };
-  h.guiUpdate = o.guiUpdateFunc;
+  // An error of the caller's own callback stops the run as the caller asked:
+  // no further rendering then.
+  bool callbackFailed = false;
+  if (o.guiUpdateFunc)
+    h.guiUpdate = [&] {
+      try {
+        o.guiUpdateFunc();
+      } catch (...) {
+        callbackFailed = true;
+        throw;
+      }
+    };
 
   // However the run fails, the logo goes back to its size from before the
   // search, with forced modules that belong to that size.
@@ -352,43 +364,107 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
       }
     }
   };
+
+  // A size whose trial passed gets back the very design it passed with, which
+  // is then checked as it is shown and written: rendered in full (module
+  // shapes, anti-aliasing) and read at its own size too.
+  std::set<int> failedAsWritten;
+  auto check_as_written = [&](int size) -> Verdict {
+    const TrialDesign& t = passed.at(size);
+    set_overlay_size(size);
+    Q = t.Q;
+    optPattern = t.optPattern;
+    optPatternPoints = t.optPatternPoints;
+    lastPattern = t.lastPattern;
+    ecReserve = t.ecReserve;
+    alignmentDamaged = t.alignmentDamaged;
+    ids = tools::new_id();  // another matrix than the last one rendered
+    const Verdict v = judged([&] {
+      if (followFq) force_q_from_overlay();
+      scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
+      return reserve_verdict();
+    });
+    if (v) failedAsWritten.insert(size);
+    return v;
+  };
+  // The largest passed size up to `upTo` (all without) that passes as written,
+  // its design in place; none when every one fails. A check that ends in an
+  // error (two codes found, say) fails its size; the first such error is kept
+  // for the end of the run.
+  std::exception_ptr checkError;
+  auto largest_as_written = [&](std::optional<int> upTo) -> std::optional<int> {
+    for (auto it = upTo ? passed.upper_bound(*upTo) : passed.end(); it != passed.begin();) {
+      --it;
+      if (failedAsWritten.count(it->first)) continue;
+      try {
+        if (!check_as_written(it->first)) return it->first;
+      } catch (...) {
+        failedAsWritten.insert(it->first);
+        if (!checkError) checkError = std::current_exception();
+      }
+    }
+    return std::nullopt;
+  };
+  // An error after sizes have passed keeps the largest of them that passes as
+  // written, else the size from before; the error goes on to the caller.
+  auto keep_best_and_rethrow = [&](std::exception_ptr err, bool check) {
+    std::optional<int> kept;
+    if (check && !callbackFailed) kept = largest_as_written(std::nullopt);
+    if (!kept) restore_start();
+    std::rethrow_exception(err);
+  };
+
+  std::exception_ptr searchError;
   SearchResult r;
   try {
     r = search_overlay_size(base, origSize, h, &maximizeTrials);
   } catch (...) {
-    restore_start();
-    throw;
+    searchError = std::current_exception();
   }
+  if (searchError) keep_best_and_rethrow(searchError, true);
+  if (auto s = largest_as_written(r.size)) {
+    if (checkError) std::rethrow_exception(checkError);
+    return *s;
+  }
+  if (checkError) keep_best_and_rethrow(checkError, false);
 
-  // The fitted size gets back the very design its trial passed with, which is
-  // then checked as it is shown and written: rendered in full (module shapes,
-  // anti-aliasing) and read at its own size too. Where that fails, the next
-  // smaller passing size is taken.
+  // Every size that passed its trial fails as written. The plain code reads,
+  // so a small enough logo does: the search goes on below the smallest of
+  // them, each trial now the check as written, within what is left of the
+  // trial limit. Every size tried so far counts as failing.
+  SearchResume resume;
+  resume.firstTrial = static_cast<int>(r.trials.size());
+  for (const SearchTrial& t : r.trials) resume.known.emplace(t.size, t.verdict ? t.verdict : Verdict(FAIL_SCAN));
+  SearchHooks below = h;
+  below.trial = [&](int size) -> Verdict {
+    Verdict v = judged([&] {
+      if (followFq) force_q_from_overlay();
+      scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = true});
+      return reserve_verdict();
+    });
+    if (!v) passed[size] = {Q, optPattern, optPatternPoints, lastPattern, ecReserve, alignmentDamaged};
+    return v;
+  };
   try {
-    for (auto it = passed.upper_bound(r.size); it != passed.begin();) {
-      --it;
-      const TrialDesign& t = it->second;
-      set_overlay_size(it->first);
-      Q = t.Q;
-      optPattern = t.optPattern;
-      optPatternPoints = t.optPatternPoints;
-      lastPattern = t.lastPattern;
-      ecReserve = t.ecReserve;
-      alignmentDamaged = t.alignmentDamaged;
-      ids = tools::new_id();  // another matrix than the last one rendered
-      const Verdict v = judged([&] {
-        if (followFq) force_q_from_overlay();
-        scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
-        return reserve_verdict();
-      });
-      if (!v) return it->first;
-    }
-  } catch (...) {
+    r = search_overlay_size(passed.begin()->first / 2, origSize, below, &maximizeTrials, resume);
+  } catch (const ExceptionMaximizeShrinking&) {
+    // No trial of this search passed: nothing to keep.
     restore_start();
-    throw;
+    throw ExceptionMaximizeShrinking(
+        "No logo size down to 3 pixels leaves the code readable as it is written (rendered in full and read "
+        "at its own size).");
+  } catch (...) {
+    searchError = std::current_exception();
+  }
+  if (searchError) keep_best_and_rethrow(searchError, true);
+  // The converging trial came from the cache: its design is put back.
+  if (auto s = largest_as_written(r.size)) {
+    if (checkError) std::rethrow_exception(checkError);
+    return *s;
   }
   restore_start();
-  throw ExceptionMaximizeShrinking();
+  if (checkError) std::rethrow_exception(checkError);
+  throw ExceptionMaximizeShrinking("No logo size leaves the code readable as it is written.");
 }
 
 }  // namespace codedoc

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codedoc/errors.h"
 #include "codedoc/maximize.h"
 
@@ -78,7 +80,12 @@ TEST(OverlaySearch, EveryDoublingPassesUntilTooLarge) {
 TEST(OverlaySearch, EveryTrialFailsUntilShrinking) {
   Oracle r;
   r.limit = 0;
-  EXPECT_THROW(search_overlay_size(123, 77, r.hooks()), ExceptionMaximizeShrinking);
+  try {
+    search_overlay_size(123, 77, r.hooks());
+    FAIL();
+  } catch (const ExceptionMaximizeShrinking& e) {
+    EXPECT_EQ(e.message(), MAXIMIZE_SHRINKING_TEXT);  // says why, not an empty text
+  }
   EXPECT_EQ(r.rendered, (std::vector<int>{123, 61, 30, 15, 7, 3}));
   EXPECT_EQ(r.size, 77);
   EXPECT_EQ(r.shows, 0);
@@ -110,6 +117,30 @@ TEST(OverlaySearch, GivesUpAfterTwentySixTrials) {
   EXPECT_EQ(log.size(), 26u);
   EXPECT_EQ(r.updates, 26);
   EXPECT_EQ(r.size, 40);  // not the last passing size 3 << 25
+}
+
+TEST(OverlaySearch, AResumedSearchCountsOnAndAnswersKnownSizesFromTheCache) {
+  Oracle r;
+  r.limit = 80;
+  std::vector<SearchTrial> log;
+  try {
+    search_overlay_size(50, 40, r.hooks(), &log, {.firstTrial = 20, .known = {{100, FAIL_SCAN}}});
+    FAIL();
+  } catch (const ExceptionMaximizeIterations& e) {
+    EXPECT_EQ(e.arg, 25);
+  }
+  // Trials 20 to 25: 50 pass, 100 known to fail, 75 pass, 87 fail, ...
+  ASSERT_EQ(log.size(), 6u);
+  EXPECT_EQ(log[1].size, 100);
+  EXPECT_TRUE(log[1].cached);
+  EXPECT_EQ(log[1].verdict, Verdict(FAIL_SCAN));
+  EXPECT_EQ(std::count(r.rendered.begin(), r.rendered.end(), 100), 0);
+  EXPECT_EQ(r.size, 40);
+
+  // With the limit used up no trial runs.
+  Oracle none;
+  EXPECT_THROW(search_overlay_size(50, 40, none.hooks(), nullptr, {.firstTrial = 26, .known = {}}), ExceptionMaximizeIterations);
+  EXPECT_EQ(none.renders, 0);
 }
 
 }  // namespace

@@ -40,10 +40,22 @@ struct SearchResult {
 
 inline constexpr int MAXIMIZE_TRIAL_LIMIT = 25;
 
+// A search that goes on where another left off: its trials are counted from
+// firstTrial against the same limit, and the sizes in `known` are answered
+// with their verdict as if from the cache.
+struct SearchResume {
+  int firstTrial = 0;
+  std::map<int, Verdict> known;
+};
+
+// The message of ExceptionMaximizeShrinking when no size from 3 pixels up
+// passed.
+inline constexpr const char* MAXIMIZE_SHRINKING_TEXT = "No logo size down to 3 pixels leaves the code readable.";
+
 // Runs the search from base with origSize as the size to fall back on. Any
 // error (of a trial, a callback or a limit) leaves with the size set back to
 // origSize first. `log`, when given, receives every trial as it runs.
 SearchResult search_overlay_size(int base, int origSize, const SearchHooks& hooks,
-                                 std::vector<SearchTrial>* log = nullptr);
+                                 std::vector<SearchTrial>* log = nullptr, const SearchResume& resume = {});
 
 }  // namespace codedoc
