@@ -15,7 +15,10 @@ bool is_shift(const std::string& k) { return k == "Shift_L" || k == "Shift_R"; }
 }  // namespace
 
 std::string generation_error_text(const std::exception& e) {
-  if (auto* x = dynamic_cast<const tools::Exception*>(&e); x && !x->message().empty()) return x->message();
+  if (auto design = codedoc::code_error_text(e)) return *design;
+  auto* x = dynamic_cast<const tools::Exception*>(&e);
+  if (x && (x->strerror || x->filename || x->msg)) return tools::exc_info(e);  // with its reason and file
+  if (x && !x->message().empty()) return x->message();
   if (!dynamic_cast<const tools::Exception*>(&e) && e.what() && *e.what()) return e.what();
   return tools::exc_info(e);
 }

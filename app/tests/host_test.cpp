@@ -2,6 +2,9 @@
 // input block, key and button tracking, Return, background errors, closing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
+
 #include "app/host.h"
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
@@ -80,13 +83,44 @@ TEST_F(HostTest, TheJobRunsGenerateQrAndReportsItsError) {
   EXPECT_EQ(pane->errors, std::vector<std::string>{"Code is too big (pixels)."});
   EXPECT_EQ(pane->color, "red");
   EXPECT_FALSE(host->busy());  // not_busy ran
-  // Too much data: the encoder's error carries no message, so its kind shows.
+  // Too much data: the encoder's error carries no message; the status says
+  // what it means, as the design options pane does.
   pane->error = false;
   pane->fail = [] { throw symbolcode::ExceptionCodeLengthOverflow(); };
   host->start_worker2();
   ASSERT_TRUE(wait_for([&] { return pane->generateQr_calls == 2 && !host->worker2running(); }));
-  EXPECT_EQ(pane->errors.back(), "ExceptionCodeLengthOverflow: ");
+  EXPECT_EQ(pane->errors.back(), "Error: code length overflow");
   EXPECT_EQ(app::generation_error_text(std::runtime_error("plain")), "plain");
+}
+
+// The status texts of a failed generation: the design errors as the design
+// options pane words them, an operating-system error with its reason and file.
+TEST(GenerationErrorText, DesignAndOperatingSystemErrors) {
+  struct Case {
+    std::function<void()> raise;
+    std::string text;
+  } cases[] = {
+      {[] { throw symbolcode::ExceptionCodeLengthOverflow(); }, "Error: code length overflow"},
+      {[] { throw symbolcode::ExceptionWrongDataType(); }, "Error: wrong datatype"},
+      {[] { throw codedoc::ExceptionCodeTooLarge(); }, "Code too large (max:2500px)"},
+      {[] { throw codedoc::ScanCheckFailError("Scan check does not match."); },
+       "ScanCheckFailError: Scan check does not match."},
+      {[] { throw tools::IOError(ENOENT, "No such file or directory", "/path/logo.png"); },
+       "IOError: No such file or directory  /path/logo.png"},
+      {[] { throw tools::ValueError("Code is too big (pixels)."); }, "Code is too big (pixels)."},
+  };
+  for (const auto& c : cases) {
+    try {
+      c.raise();
+      ADD_FAILURE() << "did not raise";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(app::generation_error_text(e), c.text);
+      // The design options pane reports the design errors in the same words.
+      if (auto design = codedoc::code_error_text(e)) {
+        EXPECT_EQ(*design, c.text);
+      }
+    }
+  }
 }
 
 TEST_F(HostTest, TheJobHandsTheEditPictureOverInExpertMode) {

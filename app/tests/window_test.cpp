@@ -95,7 +95,7 @@ TEST_F(MainWindow, TooLongDataForVersionOneShowsTheErrorInRed) {
   EXPECT_EQ(pane->labelCharsLeft->cget("foreground"), "red");
   click(*pane->buttonGenerate);
   ASSERT_TRUE(wait_for([&] { return pane->labelStatus->cget("foreground") == "red"; }));
-  EXPECT_EQ(status(), "ExceptionCodeLengthOverflow: ");
+  EXPECT_EQ(status(), "Error: code length overflow");  // the design options pane's text, not the kind
   EXPECT_FALSE(pane->busyAnim->running());
   EXPECT_EQ(tk::grab_current(), "");
   EXPECT_FALSE(host->busy());
@@ -105,6 +105,15 @@ TEST_F(MainWindow, TooLongDataForVersionOneShowsTheErrorInRed) {
   xdo({"key", "Return"});
   ASSERT_TRUE(wait_for([&] { return status() == "ok."; }));
   EXPECT_EQ(pane->labelStatus->cget("foreground"), "black");
+}
+
+TEST_F(MainWindow, DataOutsideItsFormatShowsTheDesignOptionsText) {
+  // "|0" asks for the numeric format: letters do not belong in it.
+  type_into_entry("|0123abc");
+  click(*pane->buttonGenerate);
+  ASSERT_TRUE(wait_for([&] { return pane->labelStatus->cget("foreground") == "red"; }));
+  EXPECT_EQ(status(), "Error: wrong datatype");
+  EXPECT_FALSE(host->worker2running());
 }
 
 // The picture the README shows, taken by the project's script: the window

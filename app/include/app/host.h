@@ -98,8 +98,10 @@ class Host : public widgetkit::IGuiMain,
   bool installed_ = false;
 };
 
-// The text a failed generation shows: the error's message, or exc_info when
-// it has none.
+// The text a failed generation shows: the design errors' own texts
+// (codedoc::code_error_text), exc_info for an error with an operating
+// system's reason or a file, else the error's message, or exc_info when it
+// has none.
 std::string generation_error_text(const std::exception& e);
 
 // The bind tag that block() puts in front of every window it holds.

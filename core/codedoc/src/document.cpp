@@ -40,6 +40,18 @@ bool in_code_errors(const std::exception& e) {
          dynamic_cast<const OverlayTooLargeError*>(&e) || dynamic_cast<const ExceptionMultipleCodesFound*>(&e);
 }
 
+std::optional<std::string> code_error_text(const std::exception& e) {
+  if (dynamic_cast<const ExceptionCodeTooLarge*>(&e))
+    return "Code too large (max:" + std::to_string(appconf::MAX_SIZE_PIXELS) + "px)";
+  // The encoder raises these two without a message: their kind alone says nothing to a user.
+  if (dynamic_cast<const ExceptionCodeLengthOverflow*>(&e)) return "Error: code length overflow";
+  if (dynamic_cast<const ExceptionWrongDataType*>(&e)) return "Error: wrong datatype";
+  if (!in_code_errors(e)) return std::nullopt;
+  auto* ex = dynamic_cast<const tools::Exception*>(&e);
+  if (!ex) return std::string(e.what());
+  return ex->has_message() ? ex->class_name() + ": " + ex->message() : ex->class_name();
+}
+
 CodeDocument::CodeDocument(int version, int ecl, const FormatSet* formatSet)
     : fmt(formatSet ? *formatSet : unit_formats()) {
   appconf::qrI() = this;

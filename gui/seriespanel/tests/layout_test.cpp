@@ -256,6 +256,20 @@ TEST_F(Layout, TheMaskWarningShowsWithEveryOutputWarning) {
   page.update_output_warning();  // a missing content pane is skipped
 }
 
+// A workbook moved away before Reload: the dialog names the reason and the
+// file, not only the kind of the error.
+TEST_F(Layout, ReloadOfAWorkbookMovedAwayNamesTheReasonAndTheFile) {
+  auto& page = make_page();
+  const std::string book = file("book.xls");
+  fs::copy_file(FIXTURES + "three.xls", book);
+  page.load_data_file(book);
+  ASSERT_TRUE(page.table);
+  fs::remove(book);
+  button(page, "Reload")->invoke();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "IOError: No such file or directory  " + book);
+}
+
 TEST_F(Layout, ReloadEditAndExplore) {
   auto opener = std::make_shared<RecordingOpener>();
   seriespanel::set_opener(opener);

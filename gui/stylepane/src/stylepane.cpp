@@ -90,14 +90,8 @@ std::optional<std::string> maximize_error_text(const std::exception& e) {
   return std::nullopt;
 }
 
-std::optional<std::string> design_error_text(const std::exception& e) {
-  if (dynamic_cast<const codedoc::ExceptionCodeTooLarge*>(&e))
-    return "Code too large (max:" + std::to_string(appconf::MAX_SIZE_PIXELS) + "px)";
-  if (dynamic_cast<const codedoc::ExceptionCodeLengthOverflow*>(&e)) return "Error: code length overflow";
-  if (dynamic_cast<const codedoc::ExceptionWrongDataType*>(&e)) return "Error: wrong datatype";
-  if (codedoc::in_code_errors(e)) return wk::error_text(e);
-  return std::nullopt;
-}
+// The status line's texts are shared with the content pane's own reports.
+std::optional<std::string> design_error_text(const std::exception& e) { return codedoc::code_error_text(e); }
 
 // --- construction -------------------------------------------------------------------------
 

@@ -609,6 +609,9 @@ bool widget_has_key_input(const std::string& path) {
 
 std::string error_text(const std::exception& data) {
   if (auto* e = dynamic_cast<const tools::Exception*>(&data)) {
+    // An operating-system error says what failed in its reason and file,
+    // not in its (empty) message.
+    if (e->strerror || e->filename || e->msg) return tools::exc_info(*e);
     if (e->has_message()) return e->class_name() + ": " + e->message();
     return e->class_name();
   }

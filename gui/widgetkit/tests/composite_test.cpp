@@ -1,6 +1,7 @@
 // The composite widgets, the scrolled frame, key input and the error display.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 
 #include "wk_fixture.h"
@@ -542,6 +543,38 @@ TEST_F(ErrorDisplay, ComposesTheTextAndNeedsRoot) {
   wk::error(std::runtime_error("foreign"));
   EXPECT_EQ(shown, (std::vector<std::string>{"ValueError: bad value", "plain text", "bla", "foreign"}));
   EXPECT_EQ(masters[0], ".");
+}
+
+// An operating-system error's text lies in its reason and file, not in its
+// (empty) message: the display shows them in the form of tools::exc_info.
+TEST_F(ErrorDisplay, OperatingSystemErrorsShowTheirReasonAndFile) {
+  std::vector<std::string> shown;
+  wk::register_error_dialog([&](tk::Widget&, const std::string& t) { shown.push_back(t); });
+  wk::initialize(wk::state(), tk::root());
+  tools::IOError gone(ENOENT, "No such file or directory", "/path/book.xlsx");
+  tools::IOError denied(EACCES, "Permission denied", "/path/locked.xls");
+  tools::IOError noFile(EINVAL, "Invalid argument");
+  tools::IOError described("cannot identify image file");
+  tools::MyException second("bad row");
+  second.msg = "second text";
+  tools::MyException bare;
+  struct Case {
+    const tools::Exception& e;
+    std::string text;
+  } cases[] = {
+      {gone, "IOError: No such file or directory  /path/book.xlsx"},
+      {denied, "IOError: Permission denied  /path/locked.xls"},
+      {noFile, "IOError: Invalid argument "},
+      {described, "IOError: cannot identify image file"},
+      {second, "MyException: bad row second text"},
+      {bare, "MyException: "},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(wk::error_text(c.e), c.text);
+    wk::error(c.e);
+    EXPECT_EQ(shown.back(), c.text);
+  }
+  EXPECT_EQ(gone.errnum, ENOENT);
 }
 
 }  // namespace

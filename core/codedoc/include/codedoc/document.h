@@ -50,6 +50,11 @@ using symbolcode::ErrorCorrectLevel;
 // ScanCheckFailError, ScanCheckRecognitionFailError, ExceptionCodeLengthOverflow,
 // ExceptionWrongDataType, OverlayTooLargeError, ExceptionMultipleCodesFound.
 bool in_code_errors(const std::exception& e);
+// The text the status line shows for one of CODE_ERRORS, the same wherever it
+// is reported: "Code too large (max:2500px)", "Error: code length overflow",
+// "Error: wrong datatype", and "ClassName: message" (the class name alone
+// without a message) for the others; none for any other error.
+std::optional<std::string> code_error_text(const std::exception& e);
 
 // (characters that still fit in the format of the last block, bits used, bits available).
 struct LengthTriple {

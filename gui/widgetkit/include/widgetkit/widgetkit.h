@@ -526,7 +526,9 @@ bool widget_has_key_input(const tk::Widget& widget);
 bool widget_has_key_input(const std::string& path);  // false for a window of no object of ours
 
 // Shows an error in a modal dialog over state().root: "ClassName: message"
-// for an error of ours, the text itself otherwise.
+// for an error of ours, the text itself otherwise. An error that carries an
+// operating system's reason, a second text or a file name shows them all, in
+// the form of tools::exc_info ("IOError: No such file or directory  /a/b.xlsx").
 void error(const std::exception& data);
 void error(const std::string& data = "bla");
 std::string error_text(const std::exception& data);
