@@ -1,6 +1,7 @@
 #include "prjstore/prjstore.h"
 
 #include <climits>
+#include <cstdio>
 #include <cmath>
 #include <string_view>
 #include <nlohmann/json.hpp>
@@ -22,7 +23,21 @@ constexpr const char* kFormat = "glyphora-project";
 constexpr int kFormatVersion = 1;
 constexpr size_t kMaxArrayBytes = size_t(1) << 28;
 
-[[noreturn]] void bad(const std::string& what) { throw tools::ValueError("Not a valid project file: " + what); }
+constexpr std::string_view kNotAProject = "Not a valid project file: ";
+
+[[noreturn]] void bad(const std::string& what) { throw tools::ValueError(std::string(kNotAProject) + what); }
+
+// Where the JSON reader stopped, as a user finds it in an editor: "line 3,
+// column 7". The reader counts lines itself and names them in its text;
+// without them, the byte offset it stopped at.
+std::string text_position(const json::parse_error& e) {
+  const std::string what = e.what();
+  const size_t at = what.find(" at line ");
+  long line = 0, column = 0;
+  if (at != std::string::npos && std::sscanf(what.c_str() + at, " at line %ld, column %ld", &line, &column) == 2)
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+  return "byte " + std::to_string(e.byte);
+}
 
 const char kB64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
@@ -278,15 +293,20 @@ tools::Map from_json(const std::string& text) {
   json doc;
   try {
     doc = json::parse(text);
-  } catch (const json::exception& e) {
-    bad(e.what());
+  } catch (const json::parse_error& e) {
+    // The reader's own text names its internals; the user needs the place.
+    bad("damaged or cut off at " + text_position(e));
+  } catch (const json::exception&) {
+    bad("damaged");
   }
   try {
-    if (!doc.is_object() || doc.value("format", "") != kFormat) bad("not a Glyphora project");
+    if (!doc.is_object()) bad("not a Glyphora project");
+    auto format = doc.find("format");
+    if (format == doc.end() || !format->is_string() || *format != kFormat) bad("not a Glyphora project");
     if (int_field(doc, "formatVersion", LLONG_MIN, LLONG_MAX) > kFormatVersion) bad("written by a newer program");
     return decode_map(field(doc, "project"), 0);
-  } catch (const json::exception& e) {
-    bad(e.what());
+  } catch (const json::exception&) {
+    bad("a value of an unexpected kind");
   }
 }
 
@@ -295,6 +315,11 @@ tools::Map load(const std::string& filename) {
   try {
     return from_json(text);
   } catch (tools::Exception& e) {
+    // "Not a valid project file: <path> (<what and where>)": the file is named
+    // in the message itself, so it is not repeated as the error's file.
+    if (dynamic_cast<tools::ValueError*>(&e) && e.message().starts_with(kNotAProject) && !e.filename)
+      throw tools::ValueError(std::string(kNotAProject) + filename + " (" +
+                              e.message().substr(kNotAProject.size()) + ")");
     if (!e.filename) e.filename = filename;
     throw;
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -11,6 +12,7 @@
 #include "imaging/tiff_io.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
+#include "tools/errors.h"
 #include "tools/files.h"
 
 using namespace tools;
@@ -199,4 +201,57 @@ TEST_F(PrjStoreFiles, CmykPicturesAsTiff) {
                           prjstore::base64_encode(bytes) + R"("}}}})";
     EXPECT_THROW(prjstore::from_json(j), tools::ValueError) << bytes.size();
   }
+}
+
+// A damaged project file names itself and where it breaks, never the JSON
+// reader's own wording.
+TEST(PrjStore, ADamagedFileSaysWhichAndWhere) {
+  auto dir = std::filesystem::temp_directory_path() / ("gly_prjstore_damaged_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string saved = prjstore::to_json(Map{{"a", 1}, {"b", std::string("text")}});
+  struct Case {
+    std::string text, reason;
+  } cases[] = {
+      {"{\n \"format\": \"glyphora-project\",\n x\n}", "damaged or cut off at line 3, column 2"},
+      {R"({"format":"glyphora-project")", "damaged or cut off at line 1, column 29"},
+      {"{\n\"a\":\n", "damaged or cut off at line 3, column 1"},
+      {"", "damaged or cut off at line 1, column 1"},
+      {R"({"format":5,"formatVersion":1,"project":{}})", "not a Glyphora project"},
+      {R"({"formatVersion":1,"project":{}})", "not a Glyphora project"},
+      {R"({"format":"glyphora-project","formatVersion":1})", "missing field \"project\""},
+  };
+  const std::string f = (dir / "damaged.gly").string();
+  for (const auto& c : cases) {
+    tools::write_file_atomic(f, c.text);
+    try {
+      prjstore::load(f);
+      ADD_FAILURE() << c.text;
+    } catch (const tools::ValueError& e) {
+      const std::string text = "Not a valid project file: " + f + " (" + c.reason + ")";
+      EXPECT_EQ(e.message(), text);
+      EXPECT_EQ(tools::exc_info(e), "ValueError: " + text);  // the path once
+      EXPECT_EQ(e.message().find("json"), std::string::npos);
+    }
+  }
+  // A saved project cut short: the line and column are those of its end.
+  const std::string cut = saved.substr(0, saved.size() / 2);
+  const long lines = std::count(cut.begin(), cut.end(), '\n');
+  const long column = static_cast<long>(cut.size() - (cut.rfind('\n') + 1)) + 1;
+  tools::write_file_atomic(f, cut);
+  try {
+    prjstore::load(f);
+    ADD_FAILURE();
+  } catch (const tools::ValueError& e) {
+    EXPECT_EQ(e.message(), "Not a valid project file: " + f + " (damaged or cut off at line " +
+                               std::to_string(lines + 1) + ", column " + std::to_string(column) + ")");
+  }
+  // Without a file, the same reasons.
+  try {
+    prjstore::from_json("{x");
+    ADD_FAILURE();
+  } catch (const tools::ValueError& e) {
+    EXPECT_EQ(e.message(), "Not a valid project file: damaged or cut off at line 1, column 2");
+  }
+  std::filesystem::remove_all(dir);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include "appconf/appconf.h"
 #include "prjstore/prjstore.h"
+#include "tools/errors.h"
 #include "tools/files.h"
 
 using namespace appconf;
@@ -348,6 +350,31 @@ TEST_F(Fixture, StoredPictureOfImpossibleSizeFailsTheLoad) {
   auto prjBefore = prj_ptr();
   EXPECT_THROW(load(std::string(GLY_TEST_DIR) + "/tests/data/hostile/cmyk-size-overflow.gly"), tools::ValueError);
   EXPECT_EQ(prj_ptr(), prjBefore);
+}
+
+// A saved project cut short (a full disk, a broken copy): the error names the
+// file and the place, and the project in use stays.
+TEST_F(Fixture, ADamagedProjectFileNamesItselfAndThePlace) {
+  store() = savedStore;
+  auto dir = std::filesystem::temp_directory_path() / ("gly_appconf_damaged_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string f = (dir / "cut.gly").string();
+  save(f);
+  const std::string text = tools::read_file(f);
+  const std::string cut = text.substr(0, text.find("\n", text.size() / 2) + 1);  // whole lines
+  tools::write_file_atomic(f, cut);
+  const long lines = static_cast<long>(std::count(cut.begin(), cut.end(), '\n'));
+  auto prjBefore = prj_ptr();
+  try {
+    load(f);
+    ADD_FAILURE() << "loaded";
+  } catch (const std::exception& e) {
+    EXPECT_EQ(tools::exc_info(e), "ValueError: Not a valid project file: " + f + " (damaged or cut off at line " +
+                                      std::to_string(lines + 1) + ", column 1)");
+  }
+  EXPECT_EQ(prj_ptr(), prjBefore);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(Fixture, EscapeSymbolOfTheFileMustBeUsable) {
