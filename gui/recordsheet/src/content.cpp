@@ -294,7 +294,10 @@ std::string compose_mailto(std::string_view prefix, std::string_view scheme, std
   const std::string s = escape_uri_chars(subject);
   if (!strip(s).empty()) params.push_back("subject=" + s);
   const std::string b = drop_final_newline_mark(escape_uri_chars(body));
-  if (!strip(b).empty()) params.push_back("body=" + b);
+  // A URI holds no raw line break (and "|n" becomes one in the code): line
+  // ends are written as RFC 6068 writes them, and scanner apps keep the body whole.
+  if (!strip(b).empty())
+    params.push_back("body=" + tools::replace_all(tools::replace_all(b, "|n", "%0D%0A"), "|N", "%0D%0A"));
   for (const auto& p : other_pairs) params.push_back(p);
   std::string out = std::string(prefix) + std::string(scheme) + escape_uri_chars(address);
   for (size_t i = 0; i < params.size(); ++i) out += (i == 0 ? "?" : "&") + params[i];
@@ -311,7 +314,9 @@ MailtoParse parse_mailto(std::string_view rest) {
     if (p.key == "subject") {
       m.subject = p.value;
     } else if (p.key == "body") {
-      m.body = p.value;
+      // "%0D%0A" (as composed), "%0A" and raw line feeds alike end a line;
+      // "|n" stays as it was written.
+      m.body = richentry::escape_newlines(p.value);
     } else if (!p.raw.empty()) {
       m.other_pairs.push_back(p.raw);  // cc, bcc ...: written back as they stood
     }

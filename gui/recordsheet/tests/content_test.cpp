@@ -175,10 +175,27 @@ TEST(Mailto, Compose) {
       {"x", "  ", "|n", "mailto:x?subject=%20%20"},
       {"x", "\t", "|n", "mailto:x"},
       {"a b", "", "|n", "mailto:a%20b"},
-      {"x", "", "l1|nl2|n", "mailto:x?body=l1|nl2"},
+      {"x", "", "l1|nl2|n", "mailto:x?body=l1%0D%0Al2"},
+      {"x", "s", "|n|n", "mailto:x?subject=s&body=%0D%0A"},
+      {"x", "", "50% off|n|nBye|n", "mailto:x?body=50%25%20off%0D%0A%0D%0ABye"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rs::compose_mailto("", "mailto:", c.address, c.subject, c.body), c.composed) << c.composed;
+}
+
+// The body's line ends: composed as RFC 6068 writes them; read back from that
+// form, from a bare "%0A", from raw line feeds (a scanned code of another
+// writer) and from the "|n" of texts written before.
+TEST(Mailto, BodyLineEndsRoundTripInEveryForm) {
+  for (std::string rest : {"x?body=l1%0D%0Al2%0D%0A%0D%0Al4", "x?body=l1%0Al2%0A%0Al4", "x?body=l1\r\nl2\n\nl4",
+                           "x?body=l1|nl2|n|nl4"}) {
+    auto m = rs::parse_mailto(rest);
+    EXPECT_EQ(m.body, "l1|nl2|n|nl4") << rest;
+    EXPECT_EQ(rs::compose_mailto("", "mailto:", m.address, "", *m.body + "|n"), "mailto:x?body=l1%0D%0Al2%0D%0A%0D%0Al4")
+        << rest;
+  }
+  // A percent sign of the body is no line end.
+  EXPECT_EQ(rs::parse_mailto("x?body=a%250D%250Ab").body, "a%0D%0Ab");
 }
 
 TEST(Mailto, ParseKeepsOtherParametersInOrder) {

@@ -217,6 +217,11 @@ TEST_F(Pages, FieldsAfterLoading) {
   EXPECT_EQ(mail->emailField->get(), "Jürgen@x.de");
   EXPECT_EQ(mail->subjectField->get(), "Grüße");
   EXPECT_EQ(mail->bodyField->text->tk::Text::get("1.0", "end"), "l1\nl2\n");
+  // The form the page composes: the text box holds plain line feeds, no
+  // carriage-return glyph, and composing gives the text back.
+  mail->loads("mailto:x?body=l1%0D%0Al2");
+  EXPECT_EQ(mail->bodyField->text->tk::Text::get("1.0", "end"), "l1\nl2\n");
+  EXPECT_EQ(mail->dumps(), "mailto:x?body=l1%0D%0Al2");
 
   auto geo = page<rs::GeoPage>();
   geo->latitudeField->set("10,5");

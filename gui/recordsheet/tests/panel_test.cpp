@@ -305,6 +305,24 @@ TEST_F(Panel, ImportedCardWithAnExtensionDecodesWithTheRightNumber) {
   EXPECT_TRUE(has("N:Picard;Jean-Luc;;;")) << card;
 }
 
+// An e-mail body of two lines: the code holds "%0D%0A", no raw line feed.
+TEST_F(Panel, AMailBodyOfTwoLinesDecodesWithItsLineEndEscaped) {
+  host();
+  auto p = panel();
+  appconf::qri().set_attr("dataSymString", std::string("mailto:a@b.de"));
+  p->show();
+  ASSERT_EQ(p->currentPage, p->mailtoPage);
+  p->mailtoPage->bodyField->set("Hello|nBye");
+  p->update_data();
+  EXPECT_EQ(content_text(), "mailto:a@b.de?body=Hello%0D%0ABye");
+  auto symbols = decoded_view();
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0], "mailto:a@b.de?body=Hello%0D%0ABye");
+  // What a scanner reads comes back into the fields as two lines.
+  p->mailtoPage->loads(symbols[0]);
+  EXPECT_EQ(p->mailtoPage->bodyField->get(), "Hello|nBye|n");
+}
+
 // --- the batch variant ------------------------------------------------------------------
 
 TEST_F(Panel, BatchVariantShowsTheSeriesPages) {

@@ -131,14 +131,15 @@ SmsParse parse_sms(std::string_view rest);
 // --- e-mail ---------------------------------------------------------------------------------
 
 // Address, "?subject=...&body=..." and then the other query pairs as they were
-// written (cc, bcc ...), in their order.
+// written (cc, bcc ...), in their order. The body's line ends ("|n") are
+// written "%0D%0A".
 std::string compose_mailto(std::string_view prefix, std::string_view scheme, std::string_view address,
                            std::string_view subject, std::string_view body,
                            const std::vector<std::string>& other_pairs = {});
 struct MailtoParse {
   std::string address;
   std::optional<std::string> subject;
-  std::optional<std::string> body;  // "|n" as written in the text
+  std::optional<std::string> body;  // line ends as "|n", whether written "|n", "%0D%0A", "%0A" or raw
   std::vector<std::string> other_pairs;
 };
 MailtoParse parse_mailto(std::string_view rest);
