@@ -50,6 +50,16 @@ std::string file_text(const std::optional<std::string>& name) {
 
 bool is_tiff_name(const std::string& name) { return name.ends_with(".tif") || name.ends_with(".tiff"); }
 
+std::vector<tk::FileType> picture_file_types() {
+  // Tk's dialog on X11 matches the patterns case-sensitively: "photo.JPG"
+  // or "scan.tiff" must be listed to be seen. One name for all four kinds,
+  // so that the dialog shows them all at once.
+  return {{"all known", {".png", ".PNG"}},
+          {"all known", {".gif", ".GIF"}},
+          {"all known", {".tif", ".TIF", ".tiff", ".TIFF"}},
+          {"all known", {".jpg", ".JPG", ".jpeg", ".JPEG"}}};
+}
+
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background) {
   PicturePtr rgba = backdrop::to_rgba(picture);
   if (!background || (*background != "light" && *background != "dark")) return rgba;
@@ -259,7 +269,7 @@ void ThumbStrip::load() {
   } reset{loading};
   tk::FileDialogOptions o;
   o.title = title;
-  for (const char* ext : {".png", ".gif", ".tif", ".jpg"}) o.filetypes.push_back({"all known", {ext}});
+  o.filetypes = picture_file_types();
   if (path) {
     o.initialdir = *path;
   } else {

@@ -3,10 +3,13 @@
 // reloading and the failures of reading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "appconf/appconf.h"
+#include "testkit/command.h"
 #include "testkit/tempdir.h"
 #include "thumbstrip/thumbstrip.h"
 #include "tk/testing.h"
@@ -142,7 +145,8 @@ TEST_P(ThumbLoad, LoadsTheFileAndShowsIt) {
   ASSERT_EQ(dialogs.size(), 1u);
   EXPECT_EQ(dialogs[0].title, "Open file: mg bg fg");
   ASSERT_EQ(dialogs[0].filetypes.size(), 4u);
-  EXPECT_EQ(dialogs[0].filetypes[2].patterns, std::vector<std::string>{".tif"});
+  for (const auto& type : dialogs[0].filetypes) EXPECT_EQ(type.label, "all known");
+  EXPECT_EQ(dialogs[0].filetypes[2].patterns, (std::vector<std::string>{".tif", ".TIF", ".tiff", ".TIFF"}));
   // The next dialog starts in the picture's folder.
   next_file.clear();
   t->load();
@@ -254,4 +258,55 @@ TEST_F(ThumbTest, SizeWarningColoursTheSizeLine) {
   EXPECT_EQ(t->labelInfoSize->label->cget("foreground"), "red");
   t->size_warn(false);
   EXPECT_EQ(t->labelInfoSize->label->cget("foreground"), "");
+}
+
+// Tk's own dialog, as a user meets it on X11, where its patterns are
+// case-sensitive: it lists the pictures of every letter case and long form
+// (and nothing else), and the one typed in opens.
+TEST_F(ThumbTest, TheDialogListsPicturesOfEveryLetterCaseAndOpensThem) {
+  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ThumbStrip::open_dialog() = [](const tk::FileDialogOptions& o) { return tk::get_open_file(o); };
+  appconf::prj().set_attr("path", fixtures().string());
+  auto t = make({.appconfStrFilename = "imOlFilename"});
+  const std::string dialog = ".__tk_filedialog", icons = dialog + ".contents.icons";
+  std::vector<std::string> listed;
+  std::function<void()> look;
+  look = [&] {
+    const bool up = tk::call("winfo", "exists", dialog) == "1" && tk::call("winfo", "viewable", dialog) == "1" &&
+                    tk::call("info", "commands", icons) != "" && tk::call(icons, "index", "end") != "0";
+    if (!up) {
+      tk::after(20, look);
+      return;
+    }
+    const int n = std::stoi(tk::call(icons, "index", "end"));
+    for (int i = 0; i < n; ++i) listed.push_back(tk::call(icons, "get", std::to_string(i)));
+    tk::call("focus", "-force", dialog + ".contents.f2.ent");
+    tk::update();
+    testkit::run("xdotool type --delay 10 PHOTO.JPG && xdotool key Return");
+  };
+  tk::after(20, look);
+  t->load();
+  std::vector<std::string> pictures;
+  for (auto& e : fs::directory_iterator(fixtures()))
+    if (e.path().extension() != ".txt") pictures.push_back(e.path().filename().string());
+  std::sort(pictures.begin(), pictures.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, pictures);
+  for (const char* name : {"PHOTO.JPG", "scan.jpeg", "SCAN.JPEG", "LOGO.PNG", "page.tiff", "PAGE.TIFF", "ANIM.GIF"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
+  EXPECT_EQ(appconf::qri().attr("imOlFilename").as_text(), (fixtures() / "PHOTO.JPG").string());
+  EXPECT_EQ(size_line(*t), "Size: 64 x 32 [pixels]");
+}
+
+// Every kind under its other names opens as under its usual one.
+TEST_F(ThumbTest, CapitalAndLongFileNamesOpen) {
+  struct Case {
+    const char* name;
+    int w, h;
+  } cases[] = {{"PHOTO.JPG", 64, 32}, {"scan.jpeg", 24, 12}, {"SCAN.JPEG", 12, 24}, {"LOGO.PNG", 20, 20},
+               {"page.tiff", 30, 30}, {"PAGE.TIFF", 30, 30}, {"ANIM.GIF", 20, 80}};
+  for (const auto& c : cases) {
+    imaging::Picture p = thumbstrip::read_picture_file((fixtures() / c.name).string());
+    EXPECT_EQ(std::make_pair(p.width, p.height), std::make_pair(c.w, c.h)) << c.name;
+  }
 }

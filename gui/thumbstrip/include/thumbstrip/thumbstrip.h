@@ -36,6 +36,11 @@ std::string file_text(const std::optional<std::string>& name);
 // (case matters: "A.TIF" goes through the image library).
 bool is_tiff_name(const std::string& name);
 
+// The file types of the picture open dialog: PNG, GIF, TIFF and JPEG under
+// the one name "all known", each in small and capital letters and TIFF and
+// JPEG also in their long forms (".tiff", ".jpeg").
+std::vector<tk::FileType> picture_file_types();
+
 // The picture as 8-bit RGBA; with a background ("light" or "dark") the colour
 // of every fully transparent pixel becomes opaque white or black.
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background);
