@@ -93,6 +93,12 @@ std::optional<std::string> maximize_error_text(const std::exception& e) {
 // The status line's texts are shared with the content pane's own reports.
 std::optional<std::string> design_error_text(const std::exception& e) { return codedoc::code_error_text(e); }
 
+imaging::PicturePtr keep_overlay(const imaging::PicturePtr& picture) {
+  imaging::PicturePtr kept = logolayer::overlay_from_config(picture);
+  if (picture && !kept) wk::error(EMPTY_OVERLAY_TEXT);
+  return kept;
+}
+
 // --- construction -------------------------------------------------------------------------
 
 namespace {
@@ -177,7 +183,7 @@ StylePane::StylePane(tk::Master master) {
   wk::gri(toggledOverlay, {{"sticky", "nwe"}, {"padx", 0}, {"pady", wk::Abstand::zwischenFrames}});
   {
     auto sub = toggledOverlay->sub_frame;
-    thumbOl = picture_thumb(sub, "Image", logolayer::overlay_from_config, std::nullopt, "/gui/emptyim_gly.png",
+    thumbOl = picture_thumb(sub, "Image", keep_overlay, std::nullopt, "/gui/emptyim_gly.png",
                             appconf::KEY_OVERLAY_FILENAME);
     wk::gri(thumbOl, {{"row", 10}, {"column", 10}, {"padx", 0}, {"pady", 0}});
     varOverlayAA = std::make_unique<tk::IntVar>(0);

@@ -75,3 +75,21 @@ TEST_F(StyleTest, KeysTypedWhileMaximizingReachNoEntry) {
 
   if (const char* shot = std::getenv("GLY_SCREENSHOT")) testkit::run("import -window root '" + std::string(shot) + "'");
 }
+
+// A click on the overlay thumbnail, as a user opens a logo: one that is
+// nothing but its ground says why the thumbnail stays empty.
+TEST_F(StyleTest, ClickingInALogoOfNothingButItsBackgroundSaysWhy) {
+  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  tk::root()->geometry("640x720+0+0");
+  stylepane::StylePane& p = make_pane();
+  next_file = (pictures() / "plain.png").string();
+  ASSERT_TRUE(wait_for([&] { return p.thumbOl->can->winfo_viewable(); }));
+  const tk::Widget& c = *p.thumbOl->can;
+  ASSERT_EQ(xdotool({"mousemove", std::to_string(c.winfo_rootx() + c.winfo_width() / 2),
+                     std::to_string(c.winfo_rooty() + c.winfo_height() / 2), "click", "1"}),
+            0);
+  ASSERT_TRUE(wait_for([&] { return !dialogs.empty(); }));
+  EXPECT_EQ(dialogs, std::vector<std::string>{"The picture holds nothing but its background colour."});
+  EXPECT_TRUE(appconf::qri().attr("pilImRgbaOl").is_none());
+  EXPECT_EQ(p.thumbOl->labelInfoSize->label->get(), "Size: - [pixels]");
+}

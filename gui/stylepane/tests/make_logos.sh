@@ -17,3 +17,7 @@ logo white "$out/anim.gif"
 logo white "TIFF:$out/UPPER.TIF" -depth 8 -compress none
 # All white: as "Dark image" it leaves no code to read.
 convert -size 120x120 xc:white "PNG24:$out/white.png"
+# Logos of nothing but their ground: a plain white one, and a fully
+# transparent one.
+convert -size 80x60 xc:white "PNG24:$out/plain.png"
+convert -size 80x60 xc:none "PNG32:$out/clear.png"

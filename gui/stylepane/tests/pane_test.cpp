@@ -152,6 +152,28 @@ TEST_F(StyleTest, SizeLineAndSizeWarning) {
   EXPECT_EQ(p.thumbOl->labelInfoSize->label->cget("foreground"), "red");
 }
 
+// A logo that is nothing but its ground crops to nothing: the user learns why
+// the thumbnail stays empty; a real logo afterwards is taken without a word.
+TEST_F(StyleTest, ALogoOfNothingButItsBackgroundSaysSo) {
+  StylePane& p = make_pane();
+  for (const char* name : {"plain.png", "clear.png"}) {
+    dialogs.clear();
+    next_file = (pictures() / name).string();
+    p.thumbOl->load();
+    EXPECT_EQ(dialogs, std::vector<std::string>{"The picture holds nothing but its background colour."}) << name;
+    EXPECT_TRUE(appconf::qri().attr("pilImRgbaOl").is_none()) << name;
+    EXPECT_FALSE(appconf::ws().overlay) << name;
+    EXPECT_EQ(p.thumbOl->labelInfoSize->label->get(), "Size: - [pixels]") << name;
+  }
+  dialogs.clear();
+  next_file = (pictures() / "palette.png").string();
+  p.thumbOl->load();
+  EXPECT_TRUE(dialogs.empty());
+  EXPECT_TRUE(appconf::qri().attr("pilImRgbaOl").is(tools::Kind::Picture));
+  p.thumbOl->clear();  // clearing is no empty picture
+  EXPECT_TRUE(dialogs.empty());
+}
+
 // Maximizing with an overlay loaded from a file of each kind.
 class StyleMaximize : public StyleTest, public ::testing::WithParamInterface<const char*> {};
 

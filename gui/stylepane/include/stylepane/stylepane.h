@@ -64,6 +64,13 @@ std::optional<std::string> maximize_error_text(const std::exception& e);
 // Optimize): the design errors get their own text; none for others.
 std::optional<std::string> design_error_text(const std::exception& e);
 
+// What the overlay thumbnail keeps of a picture it was given: the overlay
+// made from it (logolayer::overlay_from_config). A picture that is nothing
+// but its background colour crops to nothing; the user is told so in an
+// error dialog rather than left with the empty icon and no reason.
+inline const std::string EMPTY_OVERLAY_TEXT = "The picture holds nothing but its background colour.";
+imaging::PicturePtr keep_overlay(const imaging::PicturePtr& picture);
+
 // --- the pane ----------------------------------------------------------------------------
 
 class StylePane : public widgetkit::IStylePane, public std::enable_shared_from_this<StylePane> {
