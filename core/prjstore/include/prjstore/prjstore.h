@@ -10,7 +10,9 @@
 namespace prjstore {
 
 // The project map a file holds; IOError when it cannot be read,
-// tools::ValueError when it is not a project file.
+// tools::ValueError when it is not a project file: "Not a valid project
+// file: <path> (<reason>)", the reason of a damaged one naming the line and
+// column where it breaks.
 tools::Map load(const std::string& filename);
 // Writes through a temporary file in the same folder, renamed into place.
 void save(const tools::Map& data, const std::string& filename);
