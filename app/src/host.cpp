@@ -4,6 +4,9 @@
 #include "codedoc/document.h"
 #include "tools/errors.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace app {
 
 namespace wk = widgetkit;
@@ -34,10 +37,19 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   view_cell->grid({{"row", 10}, {"column", 20}, {"sticky", "nsew"}});
   edit_cell = tk::make<wk::Frame>(root.get());
   edit_cell->grid({{"row", 10}, {"column", 30}, {"sticky", "nsew"}});
-  shared_cell = tk::make<wk::Frame>(root.get());
-  shared_cell->grid({{"row", 20}, {"column", 10}, {"columnspan", 30}, {"sticky", "nw"}});
+  // The shared cell scrolls where the screen is lower than its panes
+  // (resize_root gives its canvas the height that fits).
+  shared_scroll = tk::make<wk::VerticalScrolledFrame>(root.get());
+  shared_scroll->grid({{"row", 20}, {"column", 10}, {"columnspan", 30}, {"sticky", "nw"}});
+  shared_cell = shared_scroll->interior;
+  // A larger window goes to the two views, in both directions.
+  root->grid_rowconfigure(10, {{"weight", 1}});
   root->grid_columnconfigure(20, {{"weight", 1}});
   root->grid_columnconfigure(30, {{"weight", 1}});
+  for (auto& cell : {view_cell, edit_cell}) {
+    cell->grid_rowconfigure(10, {{"weight", 1}});
+    cell->grid_columnconfigure(10, {{"weight", 1}});
+  }
   close = [this] {
     if (root->winfo_exists()) root->destroy();
   };
@@ -140,10 +152,61 @@ void Host::clear_keys() {
 
 // --- window --------------------------------------------------------------------------
 
+namespace {
+// The y of a "WxH+X+Y" geometry (0 when it has none).
+int geometry_y(const std::string& g) {
+  size_t p = g.find_first_of("+-", g.find('x'));
+  if (p == std::string::npos) return 0;
+  p = g.find_first_of("+-", p + 1);
+  return p == std::string::npos ? 0 : std::atoi(g.c_str() + p);
+}
+}  // namespace
+
+int Host::screen_height_for_content() const {
+  // What lies above the content on the screen: the menu bar, and a window
+  // manager's title where there is one.
+  int above = root->winfo_rooty() - geometry_y(root->geometry());
+  if (above <= 0) {
+    const std::string menu = root->cget("menu");
+    above = menu.empty() ? 0 : kMenuBarGuess;
+  }
+  return root->winfo_screenheight() - above;
+}
+
+void Host::fit_shared_cell() {
+  if (!shared_scroll) return;
+  const int content = shared_cell->winfo_reqheight();
+  const int canvas = shared_scroll->canvas->winfo_reqheight();
+  // Everything else the window asks for in height; the shared cell gets the rest.
+  const int others = root->winfo_reqheight() - canvas;
+  const int room = screen_height_for_content() - others;
+  const int h = std::max(std::min(content, kSharedCellMin), std::min(content, room));
+  if (h != canvas) shared_scroll->canvas->configure({{"height", h}});
+  // The scrollbar only where there is something to scroll to.
+  const bool scrolls = h < content;
+  const bool shown = tk::callv({"winfo", "manager", shared_scroll->scrollbar->path()}).str() == "grid";
+  if (scrolls != shown) {
+    if (scrolls)
+      shared_scroll->scrollbar->grid();
+    else
+      shared_scroll->scrollbar->grid_remove();
+  }
+}
+
 void Host::resize_root() {
-  // An empty geometry lets the window take the size its content asks for.
-  root->wm("geometry", {""});
   tk::update_idletasks();
+  fit_shared_cell();
+  tk::update_idletasks();
+  if (!root->winfo_ismapped()) return;  // not shown yet: it takes what it asks for
+  // Grows to what the content asks for beyond the present size, within the
+  // screen; never shrinks a size the user gave the window.
+  const int w = root->winfo_width(), h = root->winfo_height();
+  const int nw = std::max(w, std::min(root->winfo_reqwidth(), root->winfo_screenwidth()));
+  const int nh = std::max(h, std::min(root->winfo_reqheight(), screen_height_for_content()));
+  if (nw != w || nh != h) {
+    root->geometry(std::to_string(nw) + "x" + std::to_string(nh));
+    tk::update_idletasks();
+  }
 }
 
 void Host::tag_windows(const std::string& path, const std::string& exempt, bool add) {

@@ -43,12 +43,17 @@ class Host : public widgetkit::IGuiMain,
   std::shared_ptr<widgetkit::Frame> shared_cell;
   std::shared_ptr<widgetkit::Frame> view_cell;
   std::shared_ptr<widgetkit::Frame> edit_cell;
+  // The scrolled frame whose interior is shared_cell.
+  std::shared_ptr<widgetkit::VerticalScrolledFrame> shared_scroll;
 
   // --- IGuiMain --------------------------------------------------------------
   bool altKey() const override { return altKey_; }
   bool shiftKey() const override { return shiftKey_; }
   bool spaceKey() const override { return spaceKey_; }
   bool mouse_pressed() const override { return !buttons_.empty(); }
+  // Fits the shared cell to the screen (it scrolls where the screen is too
+  // low) and grows the window to what its content asks for beyond its
+  // present size; never shrinks it.
   void resize_root() override;
   void block() override;
   void unblock() override;
@@ -86,6 +91,13 @@ class Host : public widgetkit::IGuiMain,
   bool work_on_stack() const;
   void check_close();
   void tag_windows(const std::string& path, const std::string& exempt, bool add);
+  void fit_shared_cell();
+  int screen_height_for_content() const;
+
+  // The menu bar's height before the window is first shown, and the least
+  // height the shared cell keeps on a very low screen.
+  static constexpr int kMenuBarGuess = 30;
+  static constexpr int kSharedCellMin = 150;
 
   bool altKey_ = false, shiftKey_ = false, spaceKey_ = false;
   std::set<int> buttons_;

@@ -104,13 +104,13 @@ std::pair<double, double> ScrollCanvas::yview_fractions() { return fractions_of(
 void ScrollCanvas::scan_mark(int x, int y) { callv({"scan", "mark", x, y}); }
 
 void ScrollCanvas::scan_dragto(int x, int y, int gain) {
-  // The redraw runs before the view moves; the margin drawn around the view
-  // covers the step.
+  // The view moves first and is drawn where it now is: a pointer step of any
+  // size (a fast drag, motion compression) leaves no undrawn canvas.
+  callv({"scan", "dragto", x, y, gain});
   if (hook_func_x) {
     hook_func_x(false);
     hook_func_y(true);
   }
-  callv({"scan", "dragto", x, y, gain});
 }
 
 // --- construction -------------------------------------------------------------------------------

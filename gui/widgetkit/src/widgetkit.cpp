@@ -579,8 +579,10 @@ void VerticalScrolledFrame::on_interior_resize() {
 }
 
 void VerticalScrolledFrame::on_canvas_resize() {
-  int cw = canvas->winfo_width();
-  if (interior->winfo_reqwidth() != cw) canvas->itemconfigure(window_item, {{"width", cw}});
+  // Always the canvas's width: a width set while the canvas was narrower
+  // would otherwise stay and cut off content that has widened since.
+  const std::string cw = std::to_string(canvas->winfo_width());
+  if (canvas->itemcget(window_item, "width") != cw) canvas->itemconfigure(window_item, {{"width", cw}});
 }
 
 void VerticalScrolledFrame::on_frame_resize() {

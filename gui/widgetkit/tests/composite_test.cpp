@@ -524,6 +524,21 @@ TEST_F(Scrolled, WidthFollowsBothWays) {
   EXPECT_EQ(cell(*v->scrollbar), std::make_pair(0, 10));
 }
 
+TEST_F(Scrolled, ContentThatWidensLaterIsShownWhole) {
+  tk::root()->geometry("");  // the window takes what its content asks for
+  // A wider neighbour stretches the canvas beyond the content at first.
+  auto wider = tk::make<wk::Frame>(tk::root(), tk::Options{{"width", 400}, {"height", 10}});
+  wider->grid({{"row", 1}, {"column", 0}});
+  fill(2);
+  tk::update();
+  ASSERT_EQ(v->interior->winfo_width(), v->canvas->winfo_width());
+  ASSERT_LT(v->interior->winfo_reqwidth(), v->canvas->winfo_width());
+  wk::gri(tk::make<wk::Label>(tk::Options{{"text", std::string(60, 'W')}}));
+  tk::update();
+  EXPECT_EQ(v->canvas->winfo_width(), v->interior->winfo_reqwidth());
+  EXPECT_EQ(v->interior->winfo_width(), v->interior->winfo_reqwidth());  // not cut at the old width
+}
+
 // --- error display ------------------------------------------------------------------------------------
 
 class ErrorDisplay : public WkTest {};

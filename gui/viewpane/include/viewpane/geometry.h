@@ -16,8 +16,8 @@ namespace viewpane {
 
 inline constexpr double maxZoomPercent = 1600;
 inline constexpr double minZoomPercent = 6.25;
-// Screen pixels drawn beyond each side of the visible box, so that a pan
-// step drawn before the view moves still covers the window.
+// Screen pixels drawn beyond each side of the visible box (the redraw of a
+// view step happens after the view moved; the margin only softens the edge).
 inline constexpr int viewMargin = 16;
 
 // A position in pixels or modules; an absent one is "no position".

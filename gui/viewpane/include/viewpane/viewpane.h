@@ -74,7 +74,7 @@ class ScrollCanvas : public tk::Canvas {
   std::pair<double, double> xview_fractions();
   std::pair<double, double> yview_fractions();
   void scan_mark(int x, int y);
-  // Redraws once (before the view moves), then drags the view.
+  // Drags the view, then redraws it once where it now is.
   void scan_dragto(int x, int y, int gain = 10);
 
  private:
