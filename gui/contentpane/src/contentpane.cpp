@@ -261,8 +261,8 @@ void ContentPane::build(tk::Master master) {
   busyAnim = tk::make<AnimatedPicture>(generate, appconf::baseDir() + "/gui/busy.gif",
                                        appconf::baseDir() + "/gui/busy_trans.gif");
   gri(busyAnim, {{"column", "plus10"}, {"sticky", "nw"}});
-  labelStatus = tk::make<wk::Label>(Options{{"text", ""}});
-  gri(labelStatus, {{"column", "plus10"}, {"pady", 1}, {"sticky", "nw"}});
+  labelStatus = tk::make<wk::FitLabel>(wk::Fit::Wrap, Options{{"text", ""}});
+  gri(labelStatus, {{"column", "plus10"}, {"pady", 1}, {"sticky", "nwe"}});
   labelInfoCheck_ = tk::make<wk::LabelInfo>(
       generate, wk::LabelInfoArgs{.labelText = "Error correction capacity:", .infoText = "", .joined = false});
   gri(labelInfoCheck_, {{"pady", 0}, {"columnspan", 30}, {"sticky", "nw"}});

@@ -139,6 +139,12 @@ void SeriesPage::build_fields() {
     if (master.get()) return tk::make<widgetkit::Label>(master, extra);
     return tk::make<widgetkit::Label>(extra);
   };
+  // Paths and the progress message take the width their column has and
+  // never widen the window: paths are shortened in the middle, messages wrap.
+  auto fit_label = [](tk::Master master, widgetkit::Fit fit, const std::string& text) {
+    if (master.get()) return tk::make<widgetkit::FitLabel>(master, fit, tk::Options{{"text", text}});
+    return tk::make<widgetkit::FitLabel>(fit, tk::Options{{"text", text}});
+  };
   auto separator_line = [this](int row) {
     // Two pixels high: the themed frame draws no border at a height of one.
     auto s = tk::make<widgetkit::Frame>(frame, tk::Options{{"height", 2}, {"borderwidth", 1}, {"relief", "solid"}});
@@ -155,14 +161,14 @@ void SeriesPage::build_fields() {
     gri(label(nullptr, "Data File"), {{"row", 10}, {"column", 10}, {"columnspan", 100}});
     {
       auto f2 = tk::make<widgetkit::Frame>();
-      gri(f2, {{"row", 20}, {"column", 10}, {"columnspan", 100}});
+      gri(f2, {{"row", 20}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
       auto b2 = f2->block();
       gri(button("Save New Empty Template Data File...", &SeriesPage::save_template), {{"row", 10}, {"column", 10}});
       gri(button("Load...", &SeriesPage::ask_data_file), {{"row", 10}, {"column", 20}});
       gri(button("Reload", &SeriesPage::reload_data_file), {{"row", 10}, {"column", 30}});
       gri(button("Edit", &SeriesPage::edit_data_file), {{"row", 10}, {"column", 40}});
-      labelDataFile = label(nullptr, "");
-      gri(labelDataFile, {{"row", 20}, {"column", 10}, {"columnspan", 100}});
+      labelDataFile = fit_label(nullptr, widgetkit::Fit::Shorten, "");
+      gri(labelDataFile, {{"row", 20}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
     }
     {
       f3 = tk::make<widgetkit::Frame>(frame);
@@ -180,13 +186,13 @@ void SeriesPage::build_fields() {
   gri(label(frame, "Output Folder"), {{"row", 40}, {"column", 10}, {"columnspan", 100}});
   {
     auto f4 = tk::make<widgetkit::Frame>(frame);
-    gri(f4, {{"row", 50}, {"column", 10}, {"columnspan", 100}});
+    gri(f4, {{"row", 50}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
     f4->grid_columnconfigure(30, {{"weight", 1}});
     auto b4 = f4->block();
     gri(button("Set...", &SeriesPage::ask_output_folder), {{"row", 10}, {"column", 10}});
     gri(button("Explore", &SeriesPage::explore_output_folder), {{"row", 10}, {"column", 20}});
-    labelOutputFolder = label(nullptr, outputFolder);
-    gri(labelOutputFolder, {{"row", 20}, {"column", 10}, {"columnspan", 100}});
+    labelOutputFolder = fit_label(nullptr, widgetkit::Fit::Shorten, outputFolder);
+    gri(labelOutputFolder, {{"row", 20}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
   }
   separator = separator_line(60);
   {
@@ -211,8 +217,8 @@ void SeriesPage::build_fields() {
   labelOutputWarning = label(frame, "", {{"foreground", "red"}});
   gri(labelOutputWarning, {{"row", 80}, {"column", 10}, {"columnspan", 100}, {"sticky", "nw"}});
   grid_remove(*labelOutputWarning);
-  labelProgress = label(frame, "0 / 0");
-  gri(labelProgress, {{"row", 90}, {"column", 10}, {"columnspan", 100}, {"sticky", "nw"}});
+  labelProgress = fit_label(frame, widgetkit::Fit::Wrap, "0 / 0");
+  gri(labelProgress, {{"row", 90}, {"column", 10}, {"columnspan", 100}, {"sticky", "nwe"}});
   clear();
 }
 
@@ -276,10 +282,24 @@ void SeriesPage::ask_data_file() {
   load_data_file(chosen);
 }
 
+std::string nearest_existing_folder(const std::string& folder) {
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::path p = fs::absolute(fs::path(folder), ec);
+  if (ec) return {};
+  while (!p.empty()) {
+    if (fs::is_directory(p, ec)) return p.string();
+    fs::path parent = p.parent_path();
+    if (parent == p) break;
+    p = std::move(parent);
+  }
+  return {};
+}
+
 void SeriesPage::ask_output_folder() {
   tk::DirectoryDialogOptions o;
   o.title = "Glyphora: Batch " + display_prefix() + " Output Folder";
-  o.initialdir = outputFolder;
+  o.initialdir = nearest_existing_folder(outputFolder);
   std::string chosen = dialogs().askdirectory(o);
   if (chosen.empty()) return;
   set_initial_folder(chosen);

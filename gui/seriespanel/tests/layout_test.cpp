@@ -146,7 +146,8 @@ TEST_F(Layout, TheOutputFolderDialogSetsTheFolderAndItsParent) {
   page.ask_output_folder();  // cancelled
   ASSERT_EQ(dirOptions.size(), 1u);
   EXPECT_EQ(dirOptions[0].title, "Glyphora: Batch Batch Output Folder");
-  EXPECT_EQ(dirOptions[0].initialdir, dir.string() + "/glyr-output");
+  // The default folder does not exist yet: the dialog opens in its parent.
+  EXPECT_EQ(dirOptions[0].initialdir, dir.string());
   EXPECT_EQ(page.path, dir.string());
 
   dirAnswers.push_back(file("a/b"));
@@ -364,4 +365,24 @@ TEST(RowErrors, TheMessageOfEveryReportedKind) {
       EXPECT_EQ(seriespanel::row_error_text(e, 5), c.text) << tools::exc_info(e);
     }
   }
+}
+
+TEST_F(Layout, TheOutputFolderDialogOpensInTheNearestExistingFolder) {
+  fs::create_directories(file("a/b"));
+  std::ofstream(file("a/plain")) << "not a folder";
+  struct Case {
+    std::string folder, expect;
+  } cases[] = {
+      {file("a/b"), file("a/b")},          // exists
+      {file("a/b/c/d"), file("a/b")},      // two levels are missing
+      {file("a/plain/x"), file("a")},      // a file is no folder
+      {file("a/b/"), file("a/b/")},        // as given, trailing slash and all
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(seriespanel::nearest_existing_folder(c.folder), c.expect) << c.folder;
+  auto& page = make_page();
+  page.set_output_folder(file("a/b/new/out"));
+  page.ask_output_folder();
+  ASSERT_EQ(dirOptions.size(), 1u);
+  EXPECT_EQ(dirOptions[0].initialdir, file("a/b"));
 }

@@ -12,6 +12,7 @@
 #include "tk/tk.h"
 #include "tools/value.h"
 #include "widgetkit/panes.h"
+#include "widgetkit/fittext.h"
 #include "widgetkit/widgetkit.h"
 
 namespace codedoc {
@@ -108,7 +109,7 @@ class ContentPane : public wk::IContentPane, public ValueLists {
   std::shared_ptr<wk::ToggledFrame> toggledFrameGenerate;
   std::shared_ptr<wk::Button> buttonDummy, buttonGenerate;
   std::shared_ptr<AnimatedPicture> busyAnim;
-  std::shared_ptr<wk::Label> labelStatus;
+  std::shared_ptr<wk::FitLabel> labelStatus;  // wraps: a long message never widens the pane
   std::shared_ptr<wk::LabelSpinbox> labelSpinboxHideBytes;
   std::shared_ptr<wk::LabelCombo> labelComboDrawMg;
   std::shared_ptr<wk::LabelSpinbox> labelSpinboxCenterShrinkFactor, labelSpinboxThresholdBias;

@@ -25,6 +25,7 @@
 #include "seriesrun/datasettable.h"
 #include "seriesrun/seriesrun.h"
 #include "tk/tk.h"
+#include "widgetkit/fittext.h"
 #include "widgetkit/widgetkit.h"
 
 namespace seriespanel {
@@ -35,6 +36,11 @@ using TemplateRows = std::vector<std::vector<std::string>>;
 inline constexpr int PREVIEW_MAX_CHARS = 50;
 // The output folder inside the project's working folder.
 inline constexpr const char* DEFAULT_OUTPUT_FOLDER = "glyr-output";
+
+// Where the output-folder dialog opens: the folder itself when it exists,
+// else its nearest existing parent (a fresh default folder is made only by
+// the first run); "" when none exists.
+std::string nearest_existing_folder(const std::string& folder);
 
 // The sample rows of the two template files, one row each, cells in column order.
 const TemplateRows& DATA_TEMPLATE_ROWS();
@@ -185,14 +191,14 @@ class SeriesPage {
   bool stopRequested = false;
 
   // --- widgets (build_fields)
-  std::shared_ptr<widgetkit::Label> labelDataFile;
+  std::shared_ptr<widgetkit::FitLabel> labelDataFile;
   std::shared_ptr<widgetkit::Label> labelPreview;
   std::shared_ptr<widgetkit::Label> labelInputWarning;
   std::shared_ptr<widgetkit::Frame> separator;
-  std::shared_ptr<widgetkit::Label> labelOutputFolder;
+  std::shared_ptr<widgetkit::FitLabel> labelOutputFolder;
   std::shared_ptr<widgetkit::Frame> frameStop;
   std::shared_ptr<widgetkit::Label> labelOutputWarning;
-  std::shared_ptr<widgetkit::Label> labelProgress;
+  std::shared_ptr<widgetkit::FitLabel> labelProgress;
   // The buttons, in layout order: "Save New Empty Template Data File...",
   // "Load...", "Reload", "Edit", "Set...", "Explore", "Run: Export .png (RGB
   // Color)", "Run: Export .tif (CMYK Color)", "Stop".
