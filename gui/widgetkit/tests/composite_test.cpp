@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "widgetkit/fittext.h"
 #include "wk_fixture.h"
 
 namespace {
@@ -537,6 +538,51 @@ TEST_F(Scrolled, ContentThatWidensLaterIsShownWhole) {
   tk::update();
   EXPECT_EQ(v->canvas->winfo_width(), v->interior->winfo_reqwidth());
   EXPECT_EQ(v->interior->winfo_width(), v->interior->winfo_reqwidth());  // not cut at the old width
+}
+
+// --- labels that fit their column ---------------------------------------------------------------------
+
+class Fitting : public WkTest {
+ protected:
+  void SetUp() override {
+    WkTest::SetUp();
+    tk::root()->geometry("");
+    // The column's width is the 300-pixel frame's.
+    auto wide = tk::make<wk::Frame>(tk::root(), tk::Options{{"width", 300}, {"height", 5}});
+    wide->grid({{"row", 0}, {"column", 0}});
+  }
+  template <class L>
+  void place(L& label) {
+    label->grid({{"row", 1}, {"column", 0}, {"sticky", "we"}});
+    tk::update();
+  }
+};
+
+TEST_F(Fitting, APathIsShortenedToTheColumnAndKeptWhole) {
+  auto label = tk::make<wk::FitLabel>(tk::root(), wk::Fit::Shorten);
+  place(label);
+  const std::string path = "/home/user/" + std::string(200, 'p') + "/batch/out";
+  label->set(path);
+  tk::update();
+  EXPECT_EQ(tk::root()->winfo_width(), 300);
+  EXPECT_EQ(label->get(), path);
+  EXPECT_EQ(label->shown(), "/home/\u2026/batch/out");
+  EXPECT_LE(label->measure(label->shown()), label->winfo_width());
+  label->set("/short");
+  tk::update();
+  EXPECT_EQ(label->shown(), "/short");
+}
+
+TEST_F(Fitting, AMessageWrapsWithinTheColumn) {
+  auto label = tk::make<wk::FitLabel>(tk::root(), wk::Fit::Wrap, tk::Options{{"text", "one line"}});
+  place(label);
+  const int oneLine = label->winfo_reqheight();
+  label->set("IOError: File name too long " + std::string(150, 'n') + ".png");
+  tk::update();
+  EXPECT_EQ(tk::root()->winfo_width(), 300);
+  EXPECT_GT(label->winfo_reqheight(), 2 * oneLine);  // the whole text, on several lines
+  EXPECT_EQ(label->shown(), label->get());
+  EXPECT_EQ(label->cget("wraplength"), std::to_string(wk::wrap_width(label->winfo_width(), 3)));
 }
 
 // --- error display ------------------------------------------------------------------------------------
