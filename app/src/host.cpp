@@ -42,6 +42,18 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   shared_scroll = tk::make<wk::VerticalScrolledFrame>(root.get());
   shared_scroll->grid({{"row", 20}, {"column", 10}, {"columnspan", 30}, {"sticky", "nw"}});
   shared_cell = shared_scroll->interior;
+  // The wheel belongs to the area the pointer entered last: over the shared
+  // cell it scrolls it (a content editor page entered inside takes it over).
+  shared_scroll->canvas->bind("<Enter>", [this](const tk::Event&) {
+    auto wheel = [this](const tk::Event& e) {
+      const bool up = e.delta > 0 || e.num == 4;
+      shared_scroll->canvas->yview({"scroll", up ? -1 : 1, "units"});
+      return tk::Result::Break;
+    };
+    for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"}) root->bind(seq, wheel);
+    wk::state().mouse_wheel.set(wheel);
+    return tk::Result::Continue;
+  });
   // A larger window goes to the two views, in both directions.
   root->grid_rowconfigure(10, {{"weight", 1}});
   root->grid_columnconfigure(20, {{"weight", 1}});

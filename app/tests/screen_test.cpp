@@ -261,6 +261,17 @@ TEST_P(BothModes, TheWindowFitsTheScreenAndTheLastLineCanBeScrolledTo) {
   ASSERT_TRUE(style && style->thumbBg);
   auto& line = *style->thumbBg->labelInfoFile;
   auto& cell = *host->shared_scroll->canvas;
+  // The wheel over the design options pane scrolls the cell, where there is
+  // something to scroll to, and never zooms the preview entered before.
+  const double zoom = view->zoomFactor;
+  point_at(*view->viewCan, 50, 50);
+  point_at(*style->thumbBg, 5, 5);
+  for (int i = 0; i < 3; ++i) xdo({"click", "5"});
+  settle();
+  EXPECT_EQ(view->zoomFactor, zoom);
+  if (host->shared_cell->winfo_reqheight() > cell.winfo_height()) {
+    EXPECT_GT(std::stod(cell.saved_yview()), 0.0);
+  }
   cell.saved_yview({"moveto", 1.0});
   settle();
   const int bottom = line.winfo_rooty() + line.winfo_height();

@@ -250,14 +250,16 @@ void ContentPane::build(tk::Master master) {
 
   // Section "Generate & check".
   toggledFrameGenerate = tk::make<wk::ToggledFrame>(
-      framePane, wk::ToggledFrameArgs{.text = "Generate & check", .doToggle = false, .stickySub = "nw"});
+      framePane, wk::ToggledFrameArgs{.text = "Generate & check", .doToggle = false, .stickySub = "nwe"});
   gri(toggledFrameGenerate, {{"sticky", "nwe"}, {"padx", 0}, {"pady", 1}});
   auto generate = wk::pFrame();
   buttonDummy = tk::make<wk::Button>(Options{{"text", " - "}, {"width", 16}});
   gri(buttonDummy, {{"row", 10}, {"sticky", "nw"}});
   buttonGenerate = tk::make<wk::Button>(Options{{"text", "  Generate QR  "}, {"width", 16}});
   buttonGenerate->configure({{"command", buttonGenerate->command([this](const tk::Words&) { generate_event(); })}});
-  gri(buttonGenerate, {{"row", 10}});
+  // At the top, as the hidden button behind it: a status text of several
+  // lines makes the row taller and must not uncover it.
+  gri(buttonGenerate, {{"row", 10}, {"sticky", "nw"}});
   busyAnim = tk::make<AnimatedPicture>(generate, appconf::baseDir() + "/gui/busy.gif",
                                        appconf::baseDir() + "/gui/busy_trans.gif");
   gri(busyAnim, {{"column", "plus10"}, {"sticky", "nw"}});

@@ -70,8 +70,11 @@ int wrap_width(int labelWidth, int inset, int minimum) { return std::max(minimum
 // --- FitLabel ---------------------------------------------------------------------------------------------
 
 namespace {
+// The label asks for this many characters' width, whatever its text: too
+// few to widen a column, enough to stay readable where nothing stretches it.
+constexpr int kRequestChars = 12;
 tk::Options with_width(tk::Options o) {
-  o.emplace_back("width", 1);
+  o.emplace_back("width", kRequestChars);
   return o;
 }
 // Pixels between the label's edge and its text (the theme's padding, and

@@ -30,7 +30,7 @@ std::string shorten_middle(const std::string& text, int width, const TextMeasure
 // label not laid out yet (1 pixel wide) does not break every character.
 int wrap_width(int labelWidth, int inset, int minimum = 40);
 
-// A themed label that never asks for more width than one character: placed
+// A themed label that never asks for more width than a few characters: placed
 // with sticky "we", it takes the width its column has and shows its text
 // shortened in the middle (Fit::Shorten, for paths) or wrapped (Fit::Wrap,
 // for messages) to that width, again whenever the width changes. get()
