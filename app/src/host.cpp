@@ -1,11 +1,11 @@
 #include "app/host.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "tools/errors.h"
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace app {
 
