@@ -1,6 +1,7 @@
 #include "imaging/resize.h"
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "tools/errors.h"
@@ -52,6 +53,83 @@ Picture resize_extent(const Picture& src, int width, int height, Filter filter) 
     const uint8_t* r1 = src.px(0, ty.b);
     uint8_t* o = out.px(0, y);
     for (int x = 0; x < width; ++x) {
+      const BilinearTap& tx = xt[static_cast<size_t>(x)];
+      const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
+      for (int k = 0; k < nb; ++k) {
+        double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;
+        double bottom = r1[ia + k] + (r1[ib + k] - r1[ia + k]) * tx.f;
+        double v = top + (bottom - top) * ty.f;
+        *o++ = static_cast<uint8_t>(std::floor(v + 0.5));
+      }
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The bilinear taps of the output positions first .. first + count - 1; each
+// one the tap that bilinear_taps(src, dst) gives at that position. Every
+// int64_t below 2^53 is a double exactly, so the arithmetic is the same.
+std::vector<BilinearTap> bilinear_taps_window(int src, int64_t dst, int64_t first, int count) {
+  std::vector<BilinearTap> taps(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    const int64_t x = first + k;
+    double s = ((static_cast<double>(x) + 0.5) * src) / static_cast<double>(dst) - 0.5;
+    double fl = std::floor(s);
+    int64_t i = static_cast<int64_t>(fl);
+    BilinearTap& t = taps[static_cast<size_t>(k)];
+    t.f = s - fl;
+    t.a = static_cast<int>(i < 0 ? 0 : (i >= src ? src - 1 : i));
+    t.b = static_cast<int>(i + 1 < 0 ? 0 : (i + 1 >= src ? src - 1 : i + 1));
+  }
+  return taps;
+}
+
+// The source index ((2x + 1)·n) div (2N) of nearest sampling; the product
+// outgrows 64 bits for sides near 2^48.
+int nearest_index(int64_t x, int n, int64_t N) {
+  const unsigned __int128 num = static_cast<unsigned __int128>(2 * x + 1) * static_cast<unsigned>(n);
+  return static_cast<int>(num / static_cast<unsigned __int128>(2 * N));
+}
+
+}  // namespace
+
+Picture resize_extent_window(const Picture& src, int64_t width, int64_t height, const Window& win, Filter filter) {
+  constexpr int64_t kMaxSide = int64_t{1} << 48;
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    throw tools::ValueError("cannot resize a picture to " + std::to_string(width) + " x " + std::to_string(height) +
+                            " pixels: each side needs 1 to 2^48 pixels");
+  if (src.width < 1 || src.height < 1) throw tools::ValueError("cannot resize an empty picture");
+  if (win.x < 0 || win.y < 0 || win.width < 0 || win.height < 0 || win.x > width - win.width ||
+      win.y > height - win.height)
+    throw tools::ValueError("the window " + std::to_string(win.width) + " x " + std::to_string(win.height) + " at (" +
+                            std::to_string(win.x) + ", " + std::to_string(win.y) + ") lies outside the output of " +
+                            std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  const int nb = src.bands();
+  Picture out(src.mode, win.width, win.height);
+
+  if (filter == Filter::NEAREST) {
+    std::vector<size_t> col(static_cast<size_t>(win.width));
+    for (int x = 0; x < win.width; ++x)
+      col[static_cast<size_t>(x)] = static_cast<size_t>(nearest_index(win.x + x, src.width, width)) * nb;
+    for (int y = 0; y < win.height; ++y) {
+      const uint8_t* srow = src.px(0, nearest_index(win.y + y, src.height, height));
+      uint8_t* o = out.px(0, y);
+      for (int x = 0; x < win.width; ++x)
+        for (int k = 0; k < nb; ++k) *o++ = srow[col[static_cast<size_t>(x)] + k];
+    }
+    return out;
+  }
+
+  const std::vector<BilinearTap> xt = bilinear_taps_window(src.width, width, win.x, win.width);
+  const std::vector<BilinearTap> yt = bilinear_taps_window(src.height, height, win.y, win.height);
+  for (int y = 0; y < win.height; ++y) {
+    const BilinearTap& ty = yt[static_cast<size_t>(y)];
+    const uint8_t* r0 = src.px(0, ty.a);
+    const uint8_t* r1 = src.px(0, ty.b);
+    uint8_t* o = out.px(0, y);
+    for (int x = 0; x < win.width; ++x) {
       const BilinearTap& tx = xt[static_cast<size_t>(x)];
       const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
       for (int k = 0; k < nb; ++k) {

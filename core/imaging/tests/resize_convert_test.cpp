@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "imaging/convert.h"
@@ -68,6 +70,101 @@ TEST(ResizeExtent, SizesBelowOnePixelAndEmptySourcesFail) {
   for (auto [w, h] : {std::pair{0, 3}, {3, 0}, {-1, 5}})
     for (Filter f : {NEAREST, BILINEAR}) EXPECT_THROW(resize_extent(p, w, h, f), tools::ValueError);
   EXPECT_THROW(resize_extent(Picture(Mode::L, 0, 3), 2, 2, NEAREST), tools::ValueError);
+}
+
+namespace {
+
+// Samples that differ from pixel to pixel and band to band, so a window taken
+// one column or row off, or a band swapped, shows.
+Picture scrambled(Mode m, int w, int h) {
+  Picture p(m, w, h);
+  uint32_t v = 2463534242u;
+  for (uint8_t& b : p.data) {
+    v ^= v << 13, v ^= v >> 17, v ^= v << 5;
+    b = static_cast<uint8_t>(v >> 24);
+  }
+  return p;
+}
+
+// Columns x .. x + w - 1 and rows y .. y + h - 1 of p.
+Picture crop(const Picture& p, int x, int y, int w, int h) {
+  Picture out(p.mode, w, h);
+  for (int r = 0; r < h; ++r) std::copy(p.px(x, y + r), p.px(x + w, y + r), out.px(0, r));
+  return out;
+}
+
+}  // namespace
+
+TEST(ResizeExtentWindow, EveryWindowIsThatPartOfTheWholeResampling) {
+  // Enlarging, shrinking, one axis each way, odd and even sides, a side of 1,
+  // every mode; a wide thin output stands for a logo far wider than the code.
+  struct {
+    Mode mode;
+    int w, h, W, H;
+  } cases[] = {
+      {Mode::RGBA, 7, 5, 23, 16},  {Mode::RGBA, 8, 6, 8, 6},    {Mode::RGBA, 40, 30, 11, 9},
+      {Mode::RGBA, 13, 9, 6, 27},  {Mode::RGBA, 1, 1, 9, 4},    {Mode::RGBA, 5, 1, 1, 7},
+      {Mode::RGB, 3, 4, 101, 100}, {Mode::L, 17, 3, 4, 2},      {Mode::LA, 2, 9, 31, 5},
+      {Mode::RGBA, 2, 3, 40000, 2}, {Mode::RGBA, 3, 2, 2, 30001},
+  };
+  for (const auto& c : cases) {
+    const Picture src = scrambled(c.mode, c.w, c.h);
+    for (Filter f : {NEAREST, BILINEAR}) {
+      const Picture whole = resize_extent(src, c.W, c.H, f);
+      // The whole, each corner pixel, strips along every edge, the middle,
+      // and a staircase of windows of every offset.
+      std::vector<Window> wins = {{0, 0, c.W, c.H},           {0, 0, 1, 1},
+                                  {c.W - 1, c.H - 1, 1, 1},   {c.W - 1, 0, 1, c.H},
+                                  {0, c.H - 1, c.W, 1},       {c.W / 3, c.H / 3, c.W - c.W / 3, c.H - c.H / 3},
+                                  {c.W / 2, c.H / 2, 0, 0},   {c.W / 4, 0, (c.W + 1) / 2, c.H}};
+      for (int k = 0; k < 12; ++k) {
+        const int x = std::min(c.W - 1, k * c.W / 12), y = std::min(c.H - 1, k * c.H / 12);
+        wins.push_back({x, y, std::min(c.W - x, 5), std::min(c.H - y, 4)});
+      }
+      for (const Window& win : wins) {
+        const Picture part = resize_extent_window(src, c.W, c.H, win, f);
+        ASSERT_EQ(part, crop(whole, static_cast<int>(win.x), static_cast<int>(win.y), win.width, win.height))
+            << c.w << "x" << c.h << " -> " << c.W << "x" << c.H << (f == NEAREST ? " nearest" : " bilinear")
+            << " window " << win.width << "x" << win.height << " at " << win.x << "," << win.y;
+      }
+    }
+  }
+}
+
+TEST(ResizeExtentWindow, OutputsLargerThanIntCounts) {
+  // A column of 65,536 rows made 2^47 rows tall: nearest sampling takes
+  // source row k for the output rows k·2^31 .. (k+1)·2^31 - 1 (the index's
+  // product outgrows 64 bits there).
+  Picture tall(Mode::L, 1, 65536);
+  for (int r = 0; r < 65536; ++r) tall.data[static_cast<size_t>(r)] = static_cast<uint8_t>(r * 7);
+  const int64_t H = int64_t{1} << 47, q = int64_t{1} << 31;
+  auto row_of = [&](int64_t y) { return samples(resize_extent_window(tall, 1, H, {0, y, 1, 1}, NEAREST))[0]; };
+  EXPECT_EQ(row_of(0), 0);
+  EXPECT_EQ(row_of(40000 * q - 1), (39999 * 7) % 256);
+  EXPECT_EQ(row_of(40000 * q), (40000 * 7) % 256);
+  EXPECT_EQ(row_of(H - 1), (65535 * 7) % 256);
+
+  // A 1 x 4 column of 0, 100, 200, 250 made 2^40 rows tall and 3 wide.
+  Picture col(Mode::L, 1, 4);
+  col.data = {0, 100, 200, 250};
+  const int64_t T = int64_t{1} << 40, t = int64_t{1} << 38;
+  const Picture a = resize_extent_window(col, 3, T, {0, t - 2, 3, 4}, NEAREST);
+  EXPECT_EQ(samples(a), (std::vector<int>{0, 0, 0, 0, 0, 0, 100, 100, 100, 100, 100, 100}));
+  // Bilinear: the border rows repeat the border pixels, and half way between
+  // the centres of rows 1 and 2 lies their mean.
+  EXPECT_EQ(samples(resize_extent_window(col, 1, T, {0, 0, 1, 1}, BILINEAR)), (std::vector<int>{0}));
+  EXPECT_EQ(samples(resize_extent_window(col, 1, T, {0, T - 1, 1, 1}, BILINEAR)), (std::vector<int>{250}));
+  EXPECT_EQ(samples(resize_extent_window(col, 1, T, {0, T / 2, 1, 1}, BILINEAR)), (std::vector<int>{150}));
+}
+
+TEST(ResizeExtentWindow, WindowsOutsideTheOutputAndBadSizesFail) {
+  const Picture p = scrambled(Mode::RGBA, 4, 4);
+  const Window bad[] = {{-1, 0, 2, 2}, {0, -1, 2, 2}, {9, 0, 2, 2}, {0, 9, 2, 2}, {0, 0, 11, 1}, {0, 0, 2, -1}};
+  for (const Window& w : bad)
+    for (Filter f : {NEAREST, BILINEAR}) EXPECT_THROW(resize_extent_window(p, 10, 10, w, f), tools::ValueError);
+  EXPECT_THROW(resize_extent_window(p, 0, 10, {0, 0, 0, 0}, NEAREST), tools::ValueError);
+  EXPECT_THROW(resize_extent_window(p, (int64_t{1} << 48) + 1, 10, {0, 0, 1, 1}, BILINEAR), tools::ValueError);
+  EXPECT_THROW(resize_extent_window(Picture(Mode::L, 0, 3), 2, 2, {0, 0, 1, 1}, NEAREST), tools::ValueError);
 }
 
 TEST(Convert, ModeTable) {
