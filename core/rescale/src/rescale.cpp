@@ -1,6 +1,8 @@
 #include "rescale/rescale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "appconf/appconf.h"
@@ -27,6 +29,21 @@ void check_picture(const PicturePtr& im) {
 PicturePtr step(const PicturePtr& p, Size size, Filter f) {
   return imaging::share(imaging::resize_extent(*p, size.width, size.height, f));
 }
+
+// The window of a picture that already has the output size: the picture
+// itself when the window is all of it.
+PicturePtr cut(const PicturePtr& p, const imaging::Window& win) {
+  if (win == imaging::Window{0, 0, p->width, p->height}) return p;
+  imaging::Picture out(p->mode, win.width, win.height);
+  const size_t row = static_cast<size_t>(win.width) * p->bands();
+  for (int y = 0; y < win.height; ++y) {
+    const uint8_t* s = p->px(static_cast<int>(win.x), static_cast<int>(win.y) + y);
+    std::copy(s, s + row, out.px(0, y));
+  }
+  return imaging::share(std::move(out));
+}
+
+bool has_size(const PicturePtr& p, int64_t w, int64_t h) { return p && p->width == w && p->height == h; }
 
 bool overlay_aa() { return appconf::qri().attr("overlayAA").truthy(); }
 
@@ -127,6 +144,56 @@ PicturePtr Resizer::resize_nearest(Size size) const {
     if (lastStepIm && size.width < lastStepIm->width && size.height < lastStepIm->height) source = lastStepIm;
   }
   return resize(source, size, NEAREST);
+}
+
+PicturePtr Resizer::resize_smooth_window(int64_t width, int64_t height, const imaging::Window& win) {
+  if (!im) return nullptr;
+  if (width < 1 || height < 1)
+    throw tools::ValueError("cannot resize a picture to " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels: each side needs at least 1 pixel");
+  if (win.x < 0 || win.y < 0 || win.width < 0 || win.height < 0 || win.x > width - win.width ||
+      win.y > height - win.height)
+    throw tools::ValueError("the window " + std::to_string(win.width) + " x " + std::to_string(win.height) + " at (" +
+                            std::to_string(win.x) + ", " + std::to_string(win.y) + ") lies outside the picture of " +
+                            std::to_string(width) + " x " + std::to_string(height) + " pixels");
+  const bool all = win.x == 0 && win.y == 0 && win.width == width && win.height == height;
+  // As resize_nearest with overlayAA off: one sampling of the held picture.
+  if (!overlay_aa()) {
+    if (has_size(im, width, height)) return cut(im, win);
+    return imaging::share(imaging::resize_extent_window(*im, width, height, win, NEAREST));
+  }
+  if (has_size(im, width, height)) return cut(im, win);
+  if (has_size(lastSmoothIm, width, height)) return cut(lastSmoothIm, win);
+  if (has_size(lastStepIm, width, height)) return cut(lastStepIm, win);
+
+  // The chain of resize_smooth, per axis in 64 bits: a step is the target
+  // when target·2 >= current, else ceil(current / 2).
+  struct Side {
+    int64_t w, h;
+    bool operator==(const Side&) const = default;
+  };
+  auto axis = [](int64_t cur, int64_t tgt) -> int64_t {
+    if (static_cast<double>(tgt) * 2.0 >= static_cast<double>(cur)) return tgt;
+    return static_cast<int64_t>(std::ceil(static_cast<double>(cur) / 2.0));
+  };
+  const Side target{width, height};
+  auto next = [&](Side s) { return Side{axis(s.w, width), axis(s.h, height)}; };
+  Side stepSize{im->width, im->height};
+  for (Side s = stepSize; s != target; s = next(s)) stepSize = s;
+
+  PicturePtr cur = has_size(lastStepIm, stepSize.w, stepSize.h) ? lastStepIm : im;
+  for (;;) {
+    if (has_size(cur, stepSize.w, stepSize.h)) lastStepIm = cur;
+    const Side n = next(Side{cur->width, cur->height});
+    if (n == target) break;
+    if (n.w > INT32_MAX || n.h > INT32_MAX)
+      throw tools::ValueError("cannot resize a picture to " + std::to_string(width) + " x " +
+                              std::to_string(height) + " pixels: a step between is too large");
+    cur = step(cur, {static_cast<int>(n.w), static_cast<int>(n.h)}, BILINEAR);
+  }
+  PicturePtr out = imaging::share(imaging::resize_extent_window(*cur, width, height, win, BILINEAR));
+  if (all) lastSmoothIm = out;
+  return out;
 }
 
 }  // namespace rescale

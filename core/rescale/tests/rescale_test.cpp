@@ -167,3 +167,126 @@ TEST_F(WithSettings, SmoothResizeWithoutAntiAliasingIsNearestAndLeavesTheCaches)
   EXPECT_EQ(r.lastSmoothIm, smooth);
   EXPECT_EQ(r.lastStepIm, step);
 }
+
+namespace {
+
+// Columns x .. x + w - 1 and rows y .. y + h - 1 of p.
+Picture crop(const Picture& p, const imaging::Window& w) {
+  Picture out(p.mode, w.width, w.height);
+  for (int r = 0; r < w.height; ++r)
+    std::copy(p.px(static_cast<int>(w.x), static_cast<int>(w.y) + r),
+              p.px(static_cast<int>(w.x) + w.width, static_cast<int>(w.y) + r), out.px(0, r));
+  return out;
+}
+
+}  // namespace
+
+TEST_F(WithSettings, SmoothWindowIsThatPartOfTheSmoothResize) {
+  // Halving chains of one to several steps, enlargements, one axis each way,
+  // odd and even sides, the held size itself; smooth and nearest. One
+  // Resizer serves every window in turn, so each request also starts from
+  // the caches the requests before it left.
+  const Size held[] = {{37, 23}, {64, 64}, {5, 9}};
+  const Size targets[] = {{37, 23}, {36, 22}, {18, 11}, {17, 12}, {9, 5}, {4, 3}, {1, 1}, {2, 7},
+                          {75, 47}, {74, 46}, {300, 301}, {64, 64}, {32, 32}, {31, 33}, {15, 16}};
+  for (const Size h : held) {
+    hold(pattern(Mode::RGBA, h.width, h.height, 128));
+    Resizer windows("pilImRgbaOl");
+    for (bool smooth : {true, false}) {
+      aa(smooth);
+      for (const Size t : targets) {
+        Resizer whole("pilImRgbaOl");
+        const Picture full = *whole.resize_smooth(t);
+        const imaging::Window wins[] = {{0, 0, t.width, t.height},
+                                        {0, 0, 1, 1},
+                                        {t.width - 1, t.height - 1, 1, 1},
+                                        {t.width / 2, 0, t.width - t.width / 2, t.height},
+                                        {0, t.height / 3, t.width, (t.height + 1) / 2},
+                                        {t.width / 3, t.height / 4, (t.width + 2) / 3, (t.height + 3) / 4}};
+        for (const auto& w : wins) {
+          PicturePtr part = windows.resize_smooth_window(t.width, t.height, w);
+          ASSERT_TRUE(part);
+          ASSERT_EQ(*part, crop(full, w)) << h.width << "x" << h.height << " -> " << t.width << "x" << t.height
+                                          << (smooth ? " smooth" : " nearest") << ", window " << w.width << "x"
+                                          << w.height << " at " << w.x << "," << w.y;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WithSettings, SmoothWindowKeepsTheCachesAsTheSmoothResizeDoes) {
+  PicturePtr p = pattern(Mode::RGBA, 400, 400, 200);
+  hold(p);
+  aa(true);
+  Resizer r("pilImRgbaOl");
+  EXPECT_EQ(r.transparency, true);
+  EXPECT_EQ(r.translucency, true);
+
+  // A part: the step before the target is kept, the part is not.
+  PicturePtr part = r.resize_smooth_window(60, 60, {10, 20, 30, 5});
+  ASSERT_NE(r.lastStepIm, nullptr);
+  EXPECT_EQ(size_of(*r.lastStepIm), (Size{100, 100}));
+  EXPECT_EQ(*r.lastStepIm, chain(*p, {{200, 200}, {100, 100}}));
+  EXPECT_EQ(r.lastSmoothIm, nullptr);
+  // The whole: kept as the smooth resize keeps it, and served from there.
+  PicturePtr all = r.resize_smooth_window(60, 60, {0, 0, 60, 60});
+  EXPECT_EQ(r.lastSmoothIm, all);
+  EXPECT_EQ(r.resize_smooth({60, 60}), all);
+  EXPECT_EQ(r.resize_smooth_window(60, 60, {0, 0, 60, 60}), all);
+  EXPECT_EQ(*r.resize_smooth_window(60, 60, {10, 20, 30, 5}), *part);
+  // Another part of another size leaves the smooth picture alone.
+  r.resize_smooth_window(62, 62, {0, 0, 5, 5});
+  EXPECT_EQ(r.lastSmoothIm, all);
+  // The held size, whole: the held picture itself.
+  EXPECT_EQ(r.resize_smooth_window(400, 400, {0, 0, 400, 400}), p);
+  // Nearest sampling touches no cache; the flags never change.
+  aa(false);
+  PicturePtr step = r.lastStepIm;
+  r.resize_smooth_window(30, 30, {0, 0, 30, 30});
+  EXPECT_EQ(r.lastSmoothIm, all);
+  EXPECT_EQ(r.lastStepIm, step);
+  EXPECT_EQ(r.transparency, true);
+  EXPECT_EQ(r.translucency, true);
+}
+
+TEST_F(WithSettings, SmoothWindowOfALogoFarLargerThanItsWindow) {
+  // 495,098 pixels wide, 4 rows shown: a few kilobytes made, not gigabytes.
+  Picture two(Mode::RGBA, 2, 2);
+  const uint8_t px[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (int i = 0; i < 4; ++i) std::copy(px[i], px[i] + 4, two.data.begin() + 4 * i);
+  hold(imaging::share(two));
+  for (bool smooth : {false, true}) {
+    aa(smooth);
+    Resizer r("pilImRgbaOl");
+    const int64_t W = 495098;
+    // The middle columns around the boundary between the two source columns.
+    PicturePtr mid = r.resize_smooth_window(W, W, {W / 2 - 2, 0, 4, 1});
+    ASSERT_EQ(mid->width, 4);
+    if (!smooth) {
+      EXPECT_EQ(std::vector<int>(mid->px(1, 0), mid->px(1, 0) + 4), (std::vector<int>{255, 0, 0, 255}));
+      EXPECT_EQ(std::vector<int>(mid->px(2, 0), mid->px(2, 0) + 4), (std::vector<int>{0, 255, 0, 255}));
+    } else {
+      // Just past half way from the red centre to the green one: 127.5 each,
+      // a hair towards green.
+      EXPECT_EQ(std::vector<int>(mid->px(2, 0), mid->px(2, 0) + 4), (std::vector<int>{127, 128, 0, 255}));
+      EXPECT_EQ(std::vector<int>(mid->px(1, 0), mid->px(1, 0) + 4), (std::vector<int>{128, 127, 0, 255}));
+    }
+    EXPECT_EQ(r.lastSmoothIm, nullptr);
+  }
+}
+
+TEST_F(WithSettings, SmoothWindowWithoutPictureOrOutsideTheOutput) {
+  hold(nullptr);
+  Resizer none("pilImRgbaOl");
+  EXPECT_EQ(none.resize_smooth_window(10, 10, {0, 0, 1, 1}), nullptr);
+  hold(pattern(Mode::RGBA, 8, 8));
+  Resizer r("pilImRgbaOl");
+  for (bool smooth : {true, false}) {
+    aa(smooth);
+    EXPECT_THROW(r.resize_smooth_window(10, 10, {5, 0, 6, 1}), tools::ValueError);
+    EXPECT_THROW(r.resize_smooth_window(10, 10, {-1, 0, 1, 1}), tools::ValueError);
+    EXPECT_THROW(r.resize_smooth_window(8, 8, {0, 8, 1, 1}), tools::ValueError);  // the held size too
+    EXPECT_THROW(r.resize_smooth_window(0, 10, {0, 0, 0, 0}), tools::ValueError);
+  }
+}

@@ -5,6 +5,7 @@
 // the very picture given comes back.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -64,6 +65,14 @@ class Resizer {
   // Nearest-neighbour sampling, or a cached smooth picture of that size when
   // prj.qri.overlayAA is on. Caches nothing. Null without a picture.
   PicturePtr resize_nearest(Size size) const;
+  // The window win of what resize_smooth({width, height}) returns, sample
+  // for sample, made without the rest: the overlay cuts a logo placed far
+  // wider than the code to the code's canvas. The steps before the last are
+  // made whole (they are never larger than the held picture when the target
+  // keeps its aspect ratio) and fill lastStepIm as resize_smooth does; the
+  // result becomes lastSmoothIm only when the window is the whole picture.
+  // The sides may exceed int (up to 2^48). Null without a picture.
+  PicturePtr resize_smooth_window(int64_t width, int64_t height, const imaging::Window& win);
 
   void _reset_cache();
   // (transparency, translucency) of the fourth band; none for null.
