@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "appconf/appconf.h"
 #include "backdrop/blend.h"
@@ -24,6 +26,20 @@ OverlayDocument& document() {
 }
 
 int int_or_zero(const tools::Value& v) { return v.is_none() ? 0 : static_cast<int>(v.as_int()); }
+
+// Far beyond what the program stores (its controls scaled by a module size
+// change 1 -> 99 give sizes up to 495,098 and shifts up to 9,899,901), and
+// small enough that no placement arithmetic can overflow.
+constexpr int64_t kMaxPlacement = int64_t{1} << 30;
+
+// A size or shift of the placement, 0 for none, in 64 bits.
+int64_t placement(const tools::Value& v, const char* name) {
+  const int64_t n = v.is_none() ? 0 : v.as_int();
+  if (n < -kMaxPlacement || n > kMaxPlacement)
+    throw tools::ValueError(std::string("the logo's ") + name + " " + std::to_string(n) + " is beyond " +
+                            std::to_string(kMaxPlacement) + " pixels");
+  return n;
+}
 
 std::optional<Colour> colour_of(const tools::Value& v) {
   if (v.is_none()) return std::nullopt;
@@ -66,9 +82,9 @@ void clear_picture_settings() {
 
 }  // namespace
 
-int fitted_height(int W, int w, int h) {
+int64_t fitted_height(int64_t W, int w, int h) {
   const double H = 1.0 * W / w * h;
-  return std::max(1, static_cast<int>(std::lround(H)));
+  return std::max<int64_t>(1, std::llround(H));
 }
 
 Overlay::Overlay(imaging::PicturePtr pilImSrc) : overlayId(tools::new_ids()) {
@@ -129,20 +145,33 @@ void Overlay::scale_and_place() {
   if (!has_picture()) return;
   const int s = sizePixels.value_or(0);
   const rescale::Size src = *resizer->get_size();
-  const int W = std::abs(int_or_zero(overlaySizeX));
+  // The size and the shift as the settings hold them, in 64 bits: a logo may
+  // be placed hundreds of times wider than the canvas (and a tall one taller
+  // than int counts); only the part on the canvas is ever made.
+  const int64_t sizeX = placement(overlaySizeX, "size");
+  const int64_t W = sizeX < 0 ? -sizeX : sizeX;
   if (W < 1) return;
-  const int H = fitted_height(W, src.width, src.height);
-  imaging::PicturePtr pic = resizer->resize_smooth({W, H});
-  transparency = resizer->transparency;
-  translucency = resizer->translucency;
-  const int c = s / 2;
-  int x1 = c - W / 2, y1 = c - H / 2;
-  int x2 = x1 + W, y2 = y1 + H;
-  const int px = int_or_zero(overlayPosX), py = int_or_zero(overlayPosY);
+  const int64_t H = fitted_height(W, src.width, src.height);
+  const int64_t c = s / 2;
+  int64_t x1 = c - W / 2, y1 = c - H / 2;
+  int64_t x2 = x1 + W, y2 = y1 + H;
+  const int64_t px = placement(overlayPosX, "x position"), py = placement(overlayPosY, "y position");
   x1 += px, x2 += px;
   y1 -= py, y2 -= py;
+  // The box clipped as paste_clipped clips it; the window is the part of the
+  // scaled picture that falls inside.
+  std::optional<std::array<int, 4>> placed;
+  if (!(x1 > s || y1 > s || x2 < 0 || y2 < 0))
+    placed = std::array<int, 4>{static_cast<int>(std::max<int64_t>(x1, 0)), static_cast<int>(std::max<int64_t>(y1, 0)),
+                                static_cast<int>(std::min<int64_t>(x2, s)), static_cast<int>(std::min<int64_t>(y2, s))};
+  imaging::Window win;
+  if (placed) win = {(*placed)[0] - x1, (*placed)[1] - y1, (*placed)[2] - (*placed)[0], (*placed)[3] - (*placed)[1]};
+  imaging::PicturePtr pic;
+  if (win.width > 0 && win.height > 0) pic = resizer->resize_smooth_window(W, H, win);
+  transparency = resizer->transparency;
+  translucency = resizer->translucency;
   auto canvas = std::make_shared<Picture>(imaging::Mode::RGBA, s, s, 0);
-  auto placed = paste_clipped(*canvas, *pic, {x1, y1, x2, y2});
+  if (pic) paste_clipped(*canvas, *pic, *placed);
   if (placed)
     box = Box{(*placed)[0], (*placed)[1], (*placed)[2], (*placed)[3]};
   else
@@ -188,7 +217,7 @@ void Overlay::prepare(bool useSetup) {
   } else if (!currentIds) {
     is_up_to_date();  // the copies must exist before the steps read them
   }
-  if (int_or_zero(overlaySizeX) == 0) {
+  if (overlaySizeX.is_none() || overlaySizeX.as_int() == 0) {
     // The canvas is gone: no key may count it as current any more, or the
     // size's return to its earlier value would find nothing to merge.
     npIm.reset();

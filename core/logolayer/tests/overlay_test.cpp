@@ -567,3 +567,200 @@ TEST_F(LogoFileTest, CmykTiffAndCmykJpegLogosBecomeOverlays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A w x h logo inside a one-pixel transparent frame, its samples scrambled;
+// alpha is 255, only 0 and 255, or anything, as asked.
+enum class Alpha { opaque, binary, translucent };
+PicturePtr scrambled_logo(int w, int h, Alpha a) {
+  Picture p(Mode::RGBA, w + 2, h + 2, 0);
+  uint32_t v = 88172645u;
+  auto next = [&] {
+    v ^= v << 13, v ^= v >> 17, v ^= v << 5;
+    return static_cast<uint8_t>(v >> 24);
+  };
+  for (int y = 1; y <= h; ++y)
+    for (int x = 1; x <= w; ++x) {
+      uint8_t* q = p.px(x, y);
+      q[0] = next(), q[1] = next(), q[2] = next();
+      const uint8_t r = next();
+      // The logo's own border stays opaque, so the crop keeps all of it.
+      const bool edge = x == 1 || y == 1 || x == w || y == h;
+      q[3] = a == Alpha::opaque || edge ? 255 : a == Alpha::binary ? (r < 100 ? 0 : 255) : r;
+    }
+  return imaging::share(std::move(p));
+}
+
+// The canvas and box as placing the whole resized logo pic gives them: pic
+// pasted at the centre plus the shift.
+struct Placed {
+  Picture canvas;
+  std::optional<std::array<int, 4>> box;
+};
+Placed placed_whole(const Picture& pic, int s, int px, int py) {
+  const int W = pic.width, H = pic.height;
+  const int x1 = s / 2 - W / 2 + px, y1 = s / 2 - H / 2 - py;
+  Placed out{Picture(Mode::RGBA, s, s, 0), std::nullopt};
+  out.box = paste_clipped(out.canvas, pic, {x1, y1, x1 + W, y1 + H});
+  return out;
+}
+
+// Where two canvases first differ, or "" when they are equal.
+std::string first_difference(const Picture& a, const Picture& b) {
+  if (a.width != b.width || a.height != b.height || a.mode != b.mode) return "the pictures differ in size or mode";
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      for (int k = 0; k < a.bands(); ++k)
+        if (a.px(x, y)[k] != b.px(x, y)[k])
+          return "pixel " + std::to_string(x) + "," + std::to_string(y) + " band " + std::to_string(k) + ": " +
+                 std::to_string(a.px(x, y)[k]) + " instead of " + std::to_string(b.px(x, y)[k]);
+  return "";
+}
+
+}  // namespace
+
+TEST_F(OverlayTest, PlacingOnlyThePartOnTheCanvasGivesTheWholePlacement) {
+  // Logos opaque, with hard holes, translucent and tall; widths that shrink
+  // in several halving steps, odd and even, up to twice the canvas; centred,
+  // partly off every edge and corner, touching an edge from outside, just
+  // past it, and far outside; smooth and nearest.
+  struct Logo {
+    int w, h;
+    Alpha a;
+  } logos[] = {{23, 17, Alpha::opaque}, {20, 11, Alpha::binary}, {16, 16, Alpha::translucent}, {3, 12, Alpha::opaque}};
+  const int widths[] = {1, 2, 5, 6, 33, 100, 101, 491, 492, 493, 1001};
+  const int s = 492, c = 246;
+  for (const Logo& l : logos) {
+    set("overlaySizeX", 100);
+    Overlay o(scrambled_logo(l.w, l.h, l.a));
+    ASSERT_TRUE(o.has_picture());
+    const PicturePtr crop = appconf::qri().attr("pilImRgbaOl").as_picture();
+    const int64_t cropH = crop->height;
+    for (bool aa : {true, false}) {
+      set("overlayAA", aa);
+      for (int W : widths) {
+        set("overlaySizeX", W);
+        const int H = static_cast<int>(fitted_height(W, crop->width, crop->height));
+        // The whole logo at that size, by the smooth resize of a Resizer of its own.
+        const Picture whole = *rescale::Resizer("pilImRgbaOl").resize_smooth({W, H});
+        const std::pair<int, int> shifts[] = {
+            {0, 0},       {-300, 0},   {300, 0},     {0, 300},     {0, -300},         {-240, 240},
+            {230, -230},  {600, 0},    {0, -900},    {s - (c - W / 2), 0},             // x1 = s: touching
+            {s - (c - W / 2) + 1, 0},                                                  // x1 = s + 1: outside
+            {-W - (c - W / 2), 0},     {-W - (c - W / 2) - 1, 0},                      // x2 = 0, x2 = -1
+            {0, (c - H / 2) + H},      {0, (c - H / 2) + H + 1},                       // y2 = 0, y2 = -1
+        };
+        for (auto [px, py] : shifts) {
+          set("overlayPosX", px);
+          set("overlayPosY", py);
+          o.settings_key();
+          o.scale_and_place();
+          const Placed want = placed_whole(whole, s, px, py);
+          const std::string what = std::to_string(l.w) + "x" + std::to_string(cropH) + " at " + std::to_string(W) +
+                                   (aa ? " smooth" : " nearest") + ", shift " + std::to_string(px) + "," +
+                                   std::to_string(py);
+          ASSERT_TRUE(o.npIm) << what;
+          ASSERT_EQ(o.box.has_value(), want.box.has_value()) << what;
+          if (want.box) {
+            ASSERT_EQ(box4(o), *want.box) << what;
+          }
+          if (!(*o.npIm == want.canvas)) FAIL() << what << ": " << first_difference(*o.npIm, want.canvas);
+          ASSERT_EQ(o.transparency, o.resizer->transparency) << what;
+          ASSERT_EQ(o.translucency, o.resizer->translucency) << what;
+        }
+      }
+    }
+    // The flags are the logo's, whatever part of it is shown.
+    EXPECT_EQ(o.transparency, l.a != Alpha::opaque);
+    EXPECT_EQ(o.translucency, l.a == Alpha::translucent);
+    o.bgKeyed = false;
+    o.overlayAA = false;
+    EXPECT_EQ(o.soft_edges(), l.a == Alpha::translucent);
+  }
+}
+
+namespace {
+
+// A 2-column logo: column 0 red, column 1 green, row r's blue r % 256.
+PicturePtr two_columns(int h) {
+  Picture p(Mode::RGBA, 4, h + 2, 0);
+  for (int y = 1; y <= h; ++y) {
+    const uint8_t b = static_cast<uint8_t>((y - 1) % 256);
+    const uint8_t left[4] = {255, 0, b, 255}, right[4] = {0, 255, b, 255};
+    std::copy(left, left + 4, p.px(1, y));
+    std::copy(right, right + 4, p.px(2, y));
+  }
+  return imaging::share(std::move(p));
+}
+
+std::vector<int> pixel(const Picture& p, int x, int y) { return std::vector<int>(p.px(x, y), p.px(x, y) + 4); }
+
+}  // namespace
+
+TEST_F(OverlayTest, LogoHundredsOfTimesWiderThanTheCanvas) {
+  // 495,098 pixels wide (the design options pane's largest size after a
+  // module size change 1 -> 99): only the 492 x 492 pixels on the canvas are
+  // made. A 2 x 10,000 logo is then 2,475,490,000 rows tall, more than int
+  // counts; the canvas shows the rows around its middle, 4,999 and 5,000.
+  set("overlayAA", false);
+  set("overlaySizeX", 495098);
+  Overlay o(two_columns(10000));
+  ASSERT_EQ(appconf::qri().attr("pilImRgbaOl").as_picture()->height, 10000);
+  ASSERT_TRUE(o.box);
+  EXPECT_EQ(box4(o), (std::array<int, 4>{0, 0, 492, 492}));
+  EXPECT_EQ(pixel(*o.npIm, 0, 0), (std::vector<int>{255, 0, 4999 % 256, 255}));
+  EXPECT_EQ(pixel(*o.npIm, 245, 245), (std::vector<int>{255, 0, 4999 % 256, 255}));
+  EXPECT_EQ(pixel(*o.npIm, 246, 245), (std::vector<int>{0, 255, 4999 % 256, 255}));
+  EXPECT_EQ(pixel(*o.npIm, 245, 246), (std::vector<int>{255, 0, 5000 % 256, 255}));
+  EXPECT_EQ(pixel(*o.npIm, 491, 491), (std::vector<int>{0, 255, 5000 % 256, 255}));
+
+  // Its right edge 100 pixels into the canvas: x2 = 246 - 247549 + 495098 + px.
+  set("overlayPosX", 100 - 247795);
+  o.prepare();
+  EXPECT_EQ(box4(o), (std::array<int, 4>{0, 0, 100, 492}));
+  EXPECT_EQ(pixel(*o.npIm, 99, 300), (std::vector<int>{0, 255, 5000 % 256, 255}));
+  EXPECT_EQ(o.npIm->px(100, 300)[3], 0);
+
+  // Smooth, with the background keyed by colour and an outline: every step
+  // works on the canvas's part alone.
+  set("overlayAA", true);
+  set("overlayPosX", 0);
+  set("overlayBgTrans", "color");
+  appconf::qri().set_attr("overlayBgCol", tools::Tuple{255, 255, 255});
+  set("overlayOutlineAmount", 3);
+  o.prepare();
+  EXPECT_EQ(box4(o), (std::array<int, 4>{0, 0, 492, 492}));
+  EXPECT_TRUE(o.bgKeyed);
+  for (int y = 0; y < 492; y += 7)
+    for (int x = 0; x < 492; x += 7) ASSERT_EQ(o.npIm->px(x, y)[3], 255) << x << "," << y;
+  Picture code(Mode::RGB, 492, 492, 0);
+  o.merge(code, 1);
+  // The canvas lies between the two columns' centres, a quarter million
+  // pixels away on either side: nearly their mean, redder on the left.
+  EXPECT_EQ(pixel(*o.npIm, 10, 10), (std::vector<int>{128, 127, 4999 % 256, 255}));
+  EXPECT_EQ(pixel(*o.npIm, 480, 10), (std::vector<int>{127, 128, 4999 % 256, 255}));
+  EXPECT_EQ(code.px(10, 10)[0], 128);
+
+  // Wholly outside at the largest shift the program stores.
+  set("overlayPosX", 9899901);
+  o.prepare();
+  EXPECT_FALSE(o.box);
+  for (size_t i = 3; i < o.npIm->data.size(); i += 4) ASSERT_EQ(o.npIm->data[i], 0);
+
+  // The hidden overlay's negative size places the same picture.
+  set("overlayPosX", 0);
+  set("overlayBgTrans", tools::Value());
+  set("overlayOutlineAmount", 0);
+  set("overlayAA", false);
+  set("overlaySizeX", -495098);
+  o.prepare();
+  EXPECT_EQ(pixel(*o.npIm, 245, 246), (std::vector<int>{255, 0, 5000 % 256, 255}));
+
+  // Far beyond anything stored (2^30 + 1): refused, not wrapped round.
+  set("overlaySizeX", (int64_t{1} << 30) + 1);
+  EXPECT_THROW(o.prepare(), tools::ValueError);
+  set("overlaySizeX", 100);
+  set("overlayPosY", INT64_MIN);
+  EXPECT_THROW(o.prepare(), tools::ValueError);
+}

@@ -86,6 +86,9 @@ class Overlay {
   bool is_up_to_date();
 
   // --- placement -----------------------------------------------------------
+  // A new canvas with the resized picture placed on it. Only the part of the
+  // resized picture that falls on the canvas is made, so a logo far larger
+  // than the code costs no more than the canvas.
   void scale_and_place();
   void grow_box(int amount = 1);
   bool has_picture() const;
@@ -124,7 +127,8 @@ std::optional<std::array<int, 4>> paste_clipped(imaging::Picture& npCodeIm, cons
 
 // The fitted height of a picture w x h shown W pixels wide: W / w x h with
 // halves away from zero, at least 1 pixel (a very wide picture would give 0).
-int fitted_height(int W, int w, int h);
+// A tall picture shown very wide gives more rows than int counts.
+int64_t fitted_height(int64_t W, int w, int h);
 
 // Registers the overlay constructor with appconf's project loading.
 void install();
