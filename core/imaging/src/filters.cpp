@@ -182,22 +182,33 @@ void window_mean(std::vector<double>& data, int rows, int cols, int chans, int s
 }
 
 Matrix<uint8_t> binary_dilation_cross(const Matrix<uint8_t>& mask, int iterations) {
+  // n dilations with the cross reach every pixel within city-block distance n
+  // of a true pixel (a monotone path between two pixels of the array stays in
+  // it). Two raster passes give that distance exactly, so an outline of
+  // thousands of pixels costs two passes instead of one pass a pixel.
   const int R = mask.rows(), C = mask.cols();
-  Matrix<uint8_t> cur(R, C);
-  for (size_t i = 0; i < cur.data().size(); ++i) cur.data()[i] = mask.data()[i] ? 1 : 0;
-  Matrix<uint8_t> next(R, C);
-  for (int it = 0; it < iterations; ++it) {
-    for (int r = 0; r < R; ++r) {
-      for (int c = 0; c < C; ++c) {
-        uint8_t v = cur(r, c);
-        if (!v) v = (r > 0 && cur(r - 1, c)) || (r + 1 < R && cur(r + 1, c)) || (c > 0 && cur(r, c - 1)) ||
-                    (c + 1 < C && cur(r, c + 1));
-        next(r, c) = v;
-      }
+  Matrix<uint8_t> out(R, C, 0);
+  if (R == 0 || C == 0) return out;
+  const int64_t far = static_cast<int64_t>(R) + C + 1;
+  const int32_t limit = static_cast<int32_t>(std::min<int64_t>(std::max(iterations, 0), far - 1));
+  const int32_t none = static_cast<int32_t>(far);
+  Matrix<int32_t> d(R, C, none);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) {
+      int32_t v = mask(r, c) ? 0 : none;
+      if (v && r > 0) v = std::min(v, d(r - 1, c) + 1);
+      if (v && c > 0) v = std::min(v, d(r, c - 1) + 1);
+      d(r, c) = v;
     }
-    std::swap(cur, next);
-  }
-  return cur;
+  for (int r = R - 1; r >= 0; --r)
+    for (int c = C - 1; c >= 0; --c) {
+      int32_t v = d(r, c);
+      if (v && r + 1 < R) v = std::min(v, d(r + 1, c) + 1);
+      if (v && c + 1 < C) v = std::min(v, d(r, c + 1) + 1);
+      d(r, c) = v;
+      out(r, c) = v <= limit ? 1 : 0;
+    }
+  return out;
 }
 
 Matrix<int32_t> label_regions(const Matrix<uint8_t>& mask, int* count) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "imaging/autocrop.h"
 #include "tools/errors.h"
 
@@ -85,6 +88,41 @@ TEST(Dilation, CrossGrowsCityBlockDistance) {
   EXPECT_EQ(z(0, 0), 1);
   auto one = binary_dilation_cross(e, 1);
   EXPECT_EQ(one.data(), (std::vector<uint8_t>{1, 1, 0, 1, 0, 0}));
+}
+
+namespace {
+// The dilation as defined: one cross step after the other.
+Matrix<uint8_t> dilate_step_by_step(const Matrix<uint8_t>& m, int n) {
+  const int R = m.rows(), C = m.cols();
+  Matrix<uint8_t> cur(R, C, 0);
+  for (int r = 0; r < R; ++r)
+    for (int c = 0; c < C; ++c) cur(r, c) = m(r, c) ? 1 : 0;
+  for (int it = 0; it < n; ++it) {
+    Matrix<uint8_t> next = cur;
+    for (int r = 0; r < R; ++r)
+      for (int c = 0; c < C; ++c)
+        if (!cur(r, c))
+          next(r, c) = (r > 0 && cur(r - 1, c)) || (r + 1 < R && cur(r + 1, c)) || (c > 0 && cur(r, c - 1)) ||
+                       (c + 1 < C && cur(r, c + 1));
+    cur = std::move(next);
+  }
+  return cur;
+}
+}  // namespace
+
+TEST(Dilation, ManyIterationsAreTheStepsRepeated) {
+  // Sparse, dense and empty masks, odd shapes, counts up to past the array's
+  // extent (where everything reachable is true).
+  uint32_t seed = 12345;
+  auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+  for (auto [rows, cols, per_mille] : {std::tuple{1, 1, 500}, {1, 17, 100}, {23, 1, 100}, {9, 31, 30},
+                                        {40, 40, 5}, {33, 20, 600}, {12, 12, 0}}) {
+    Matrix<uint8_t> m(rows, cols, 0);
+    for (auto& v : m.data()) v = static_cast<int>(rnd() % 1000) < per_mille ? static_cast<uint8_t>(1 + rnd() % 200) : 0;
+    for (int n : {0, 1, 2, 3, 7, rows + cols - 2, rows + cols + 5, 1000000})
+      EXPECT_EQ(binary_dilation_cross(m, n).data(), dilate_step_by_step(m, std::min(n, rows + cols)).data())
+          << rows << "x" << cols << " fill " << per_mille << " n " << n;
+  }
 }
 
 TEST(Labels, FourConnectedInRasterOrder) {
