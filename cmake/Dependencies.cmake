@@ -9,7 +9,7 @@
 #   PkgConfig::GSF        libgsf (compound files and zip parts of workbooks)
 #   PkgConfig::XML2       libxml2
 #   PkgConfig::FREEXL     FreeXL (an independent .xls reader in tests)
-#   PkgConfig::ZXING      zxing-cpp (a second, independent QR reader in tests)
+#   PkgConfig::ZXING      zxing-cpp (a second, independent QR reader: the written-size read, the tests)
 #   nlohmann_json::nlohmann_json
 #   TclTk::TclTk          Tcl/Tk 8.6 with X11
 find_package(PkgConfig REQUIRED)

@@ -111,12 +111,15 @@ PicturePtr CodeDocument::resize_for_scan(const PicturePtr& pilIm, std::optional<
 
 // --- scan check --------------------------------------------------------------
 
-std::string CodeDocument::scan_grey(const imaging::Picture& grey) {
+std::string CodeDocument::scan_grey(const imaging::Picture& grey, bool written) {
   if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
+  auto read = [&](const imaging::Picture& g) {
+    return written ? zbqr->read_written_size(g).data : zbqr->scan_pil(g).data;
+  };
   try {
-    return zbqr->scan_pil(grey).data;
+    return read(grey);
   } catch (const ExceptionMultipleCodesFound&) {
-    return zbqr->scan_pil(*turn_clockwise(grey)).data;
+    return read(*turn_clockwise(grey));
   }
 }
 
@@ -125,7 +128,8 @@ std::string CodeDocument::scan_read(const PicturePtr& pilIm, bool atScanSize, bo
   // The resize and the grey conversion are one pass: the grey picture is the
   // one the resized copy would give, without making that copy.
   const std::vector<readback::ScanStep> steps = atScanSize ? scan_steps_for(*pilIm) : std::vector<readback::ScanStep>{};
-  return scan_grey(readback::grey_for_scan(*pilIm, steps, dropAlpha));
+  // At its own size the picture is read as written, by zbar and zxing-cpp.
+  return scan_grey(readback::grey_for_scan(*pilIm, steps, dropAlpha), !atScanSize);
 }
 
 std::string CodeDocument::scan_pil(const PicturePtr& pilIm) { return scan_read(pilIm, true, false); }

@@ -2,6 +2,9 @@
 
 #include <iconv.h>
 #include <zbar.h>
+// After zbar's header: its C++ part names Error, which ZXing's headers define too.
+#define ZX_USE_UTF8 1  // the library's coming text form; only bytes() is used
+#include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -492,6 +495,52 @@ Bytes CodeScanner::scan_zbar_image(const ZbarImage& image, bool doDecode) {
   // Decoding checks only that the bytes are text.
   if (doDecode && !tools::is_valid_utf8(data.data))
     throw tools::UnicodeDecodeError("the scanned data is neither ASCII nor valid UTF-8");
+  return data;
+}
+
+namespace {
+
+// The bytes of the one valid QR symbol zxing-cpp finds in the picture; none
+// and several are the scan's own two failures.
+std::string zxing_read(const Picture& grey) {
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
+  hints.setTryDownscale(false);  // the written size only
+  hints.setTryRotate(false);     // QR symbols are found in any orientation anyway
+  const ZXing::Results found =
+      ZXing::ReadBarcodes(ZXing::ImageView(grey.data.data(), grey.width, grey.height, ZXing::ImageFormat::Lum), hints);
+  const ZXing::Result* one = nullptr;
+  int valid = 0;
+  for (const ZXing::Result& r : found)
+    if (r.isValid()) one = &r, ++valid;
+  if (valid >= 2) throw ExceptionMultipleCodesFound();
+  if (!one) throw ScanCheckRecognitionFailError();
+  return std::string(one->bytes().begin(), one->bytes().end());
+}
+
+// Sets both scan densities of a zbar scanner.
+void set_density(zbar_image_scanner_s* s, const char* x, const char* y) {
+  zbar_image_scanner_parse_config(s, x);
+  zbar_image_scanner_parse_config(s, y);
+}
+
+}  // namespace
+
+Bytes CodeScanner::read_written_size(const Picture& grey, bool doDecode) {
+  if (!scanner) throw tools::ValueError("scan: the scanner has been moved away");
+  if (grey.mode != Mode::L) throw tools::ValueError("the written-size read takes a grey (L) picture");
+  ZbarImage image(grey, ZbarImage::borrow);  // checks the samples against the size
+  if (grey.width < 1 || grey.height < 1) throw ScanCheckRecognitionFailError();
+  // zxing-cpp first: it is the cheaper of the two, and a design that fails
+  // it is refused without zbar's reading.
+  const std::string other = zxing_read(grey);
+  set_density(scanner.get(), "x-density=3", "y-density=3");
+  struct Restore {
+    zbar_image_scanner_s* s;
+    ~Restore() { set_density(s, "x-density=1", "y-density=1"); }
+  } restore{scanner.get()};
+  Bytes data = scan_zbar_image(image, doDecode);
+  if (data.data != other) throw ScanCheckRecognitionFailError();
   return data;
 }
 

@@ -441,3 +441,20 @@ TEST_F(TempDir, FilesAndTheirErrors) {
     EXPECT_EQ(e.errnum, 2);
   }
 }
+
+// The written-size read: both decoders on the grey picture as it is.
+TEST(Scan, WrittenSizeReadOfBothDecoders) {
+  CodeScanner scanner;
+  const Picture code = grey_for_scan(code_picture(kUrl, Mode::RGB, {255, 255, 255}, {0, 0, 0}));
+  EXPECT_EQ(scanner.read_written_size(code).data, kUrl);
+  EXPECT_THROW(scanner.read_written_size(Picture(Mode::L, 200, 200, 255)), ScanCheckRecognitionFailError);
+  QrSymbol a = encode("first"), b = encode("second");
+  const int s = 4, e = (a.n + 8) * s;
+  Picture two(Mode::L, 2 * e, e, 255);
+  draw(two, a, 4 * s, 4 * s, s, {0});
+  draw(two, b, e + 4 * s, 4 * s, s, {0});
+  EXPECT_THROW(scanner.read_written_size(two), ExceptionMultipleCodesFound);
+  EXPECT_THROW(scanner.read_written_size(code_picture(kUrl, Mode::RGB, {255, 255, 255}, {0, 0, 0})), tools::ValueError);
+  // The scanner reads as before afterwards.
+  EXPECT_EQ(scanner.scan_pil(code).data, kUrl);
+}

@@ -182,7 +182,8 @@ class CodeDocument : public appconf::DocumentBase,
   // --- defects, scan check, pictures -----------------------------------------
   std::string scan_pil(const PicturePtr& pilIm);
   // The decode of a picture at its own size, as it is written, without the
-  // scan resize; like scan_pil otherwise (a second try turned by a quarter).
+  // scan resize, by zbar and zxing-cpp, which must agree; like scan_pil
+  // otherwise (a second try turned by a quarter).
   std::string scan_pil_full(const PicturePtr& pilIm);
   void scan_test(const ScanTestOptions& o = {});
   std::string get_cleaned_dataSymString(const std::string& text);
@@ -282,8 +283,9 @@ class CodeDocument : public appconf::DocumentBase,
   const SymbolString& data_or_fail() const;
   bool stale(const imaging::Matrix<int>& m) const;
   std::optional<int> maximize_run(const MaximizeOptions& o);
-  // Decodes a grey picture, once more turned when it holds several codes.
-  std::string scan_grey(const imaging::Picture& grey);
+  // Decodes a grey picture, once more turned when it holds several codes;
+  // `written`: the written-size read of both decoders.
+  std::string scan_grey(const imaging::Picture& grey, bool written = false);
   // The scan at the scan size or at the picture's own size; with dropAlpha
   // an RGBA picture is read as its RGB bands.
   std::string scan_read(const PicturePtr& pilIm, bool atScanSize, bool dropAlpha);

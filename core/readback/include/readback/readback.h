@@ -113,6 +113,15 @@ class CodeScanner {
   // Scans a prepared image: exactly one QR symbol gives its own bytes
   // (checked to be UTF-8 when doDecode), otherwise one of the two scan errors.
   Bytes scan_zbar_image(const ZbarImage& image, bool doDecode = true);
+  // Reads a grey (L) picture as it is written, at its own size, with two
+  // independent decoders that must agree: zxing-cpp (QR only, the picture
+  // itself, no downscaled retries) and zbar scanning every third pixel row
+  // and column (a module of a written code is several pixels wide; reading
+  // every line costs several times as much at this size). Gives zbar's bytes
+  // as scan_zbar_image does. No symbol for either decoder, or readings that
+  // differ: ScanCheckRecognitionFailError; several symbols for either:
+  // ExceptionMultipleCodesFound. The scanner is left as it was configured.
+  Bytes read_written_size(const imaging::Picture& grey, bool doDecode = true);
 
   struct Free {
     void operator()(zbar::zbar_image_scanner_s* p) const;
