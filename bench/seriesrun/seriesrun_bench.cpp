@@ -1,24 +1,34 @@
-// A 100-row sheet made into PNG files and into CMYK TIFF files (each read
-// back and scanned) on the application's design document, beside the same
-// rows through a minimal peer pipeline: libqrencode encodes, a plain render at
-// the same module size and border, libpng writes the file with its default
-// settings and reads it back, and zbar scans the grey picture at the scale of
-// our scan check. Printed: codes per second of both, ours / peer per code, and
-// the share of each step. Wall time holds our writes' fsync (the atomic
-// write), which the peer does without; processor time is given beside it.
-// The heap is set as the program sets it at start-up.
+// A 100-row sheet made into PNG files and into CMYK TIFF files by the batch
+// engine's own call, SeriesRun::process_data_set, row by row (each file
+// written, read back, scanned shrunk to the scan size and read at its
+// written size), beside the same rows through a minimal peer pipeline doing
+// the same reads: libqrencode encodes, a plain render at the same module size
+// and border, libpng writes the file with its default settings and reads it
+// back, zbar scans the grey picture at the scale of our scan check, and the
+// picture is read once more at its written size as our engine reads there
+// (zxing-cpp and zbar, which must agree). The engine's document is the application's own, seen through
+// a forwarding document that times each of its calls: the step shares come
+// from the very calls timed. Rounds interleave ours and the peer's, so both
+// meet the same machine load; printed are codes per second, ours / peer per
+// round (median and range) and where the time goes. Wall time holds our
+// writes' fsync (the atomic write), which the peer does without; processor
+// time is given beside it. The heap is set as the program sets it at start-up.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <tiffio.h>
 #include <qrencode.h>
 #include <unistd.h>
 #include <zbar.h>
+// After zbar's header: its C++ part names Error, which ZXing's headers define too.
+#define ZX_USE_UTF8 1  // the library's coming text form; only bytes() is used
+#include <ZXing/ReadBarcode.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -44,12 +54,12 @@ constexpr int kVersion = 6;
 constexpr int kModulePixels = 12;  // the project defaults
 constexpr int kBorderModules = 2;
 
-// Seconds per named step, summed over the timed iterations, and the codes made.
+// Seconds per named step, summed over the timed rows, and the codes made.
 struct Steps {
   std::vector<std::pair<std::string, double>> seconds;
   long codes = 0;
-  double total = 0;  // wall time
-  double cpu = 0;    // this process's processor time
+  double total = 0;  // wall time of the timed rows
+  double cpu = 0;    // this process's processor time over them
   void add(const std::string& step, double s) {
     for (auto& [n, v] : seconds)
       if (n == step) {
@@ -58,22 +68,13 @@ struct Steps {
       }
     seconds.emplace_back(step, s);
   }
-  // One code's steps from the times between them.
-  void add_code(const char* write, Clock::time_point s0, Clock::time_point s1, Clock::time_point s2,
-                Clock::time_point s3, Clock::time_point s4) {
-    add("encode+render", std::chrono::duration<double>(s1 - s0).count());
-    add(write, std::chrono::duration<double>(s2 - s1).count());
-    add("read back", std::chrono::duration<double>(s3 - s2).count());
-    add("scan", std::chrono::duration<double>(s4 - s3).count());
-    ++codes;
+  void add(const std::string& step, Clock::duration d) { add(step, std::chrono::duration<double>(d).count()); }
+  double steps_sum() const {
+    double t = 0;
+    for (const auto& [n, v] : seconds) t += v;
+    return t;
   }
 };
-std::map<std::string, Steps>& results() {
-  static std::map<std::string, Steps> r;
-  return r;
-}
-
-double since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
 
 double cpu_now() {
   timespec ts{};
@@ -106,39 +107,109 @@ void bench_project() {
   appconf::qr().set_attr("ecl", 0);
 }
 
+// The application's design document behind a forwarding one that adds the
+// time of every call to its step; the gap before the written file is opened
+// is the export. The engine makes the same calls in the same order as on the
+// document itself (every call already goes through this interface).
+class TimedDocument : public seriesrun::DesignDocument {
+ public:
+  explicit TimedDocument(seriesrun::DesignDocument& doc) : doc_(doc) {}
+  Steps* steps = nullptr;
+  std::string write = "write PNG";
+  Clock::time_point lastEnd{};
+
+  void set_params(int version, int ecl) override {
+    Timed t(*this, "encode");
+    doc_.set_params(version, ecl);
+  }
+  void data_set(const std::string& s) override {
+    Timed t(*this, "encode");
+    doc_.data_set(s);
+  }
+  void make_q(int forcePattern) override {
+    Timed t(*this, "encode");
+    doc_.make_q(forcePattern);
+  }
+  imaging::PicturePtr get_image_view() override {
+    Timed t(*this, "render");
+    return doc_.get_image_view();
+  }
+  std::optional<seriesrun::DefectNumbers> get_defects_number(bool lazy) override {
+    Timed t(*this, "defect analysis");
+    return doc_.get_defects_number(lazy);
+  }
+  std::string scan_pil(const imaging::PicturePtr& picture) override {
+    Timed t(*this, "scan (scaled)");
+    return doc_.scan_pil(picture);
+  }
+  std::string scan_pil_full(const imaging::PicturePtr& picture) override {
+    Timed t(*this, "read at written size");
+    return doc_.scan_pil_full(picture);
+  }
+  std::string get_cleaned_dataSymString(const std::string& data) override {
+    Timed t(*this, "other");
+    return doc_.get_cleaned_dataSymString(data);
+  }
+  imaging::PicturePtr open_image_file(const std::string& path) override {
+    if (steps && lastEnd != Clock::time_point{}) steps->add(write, Clock::now() - lastEnd);
+    Timed t(*this, "open file");
+    return doc_.open_image_file(path);
+  }
+  bool is_code_length_overflow(const std::exception& e) const override { return doc_.is_code_length_overflow(e); }
+  [[noreturn]] void raise_code_length_overflow() const override {
+    doc_.raise_code_length_overflow();
+    std::abort();  // not reached: the document raises
+  }
+
+ private:
+  struct Timed {
+    TimedDocument& d;
+    const char* step;
+    Clock::time_point t0 = Clock::now();
+    Timed(TimedDocument& d, const char* step) : d(d), step(step) {}
+    ~Timed() {
+      const auto t1 = Clock::now();
+      if (d.steps) d.steps->add(step, t1 - t0);
+      d.lastEnd = t1;
+    }
+  };
+  seriesrun::DesignDocument& doc_;
+};
+
+// One series the way the batch panel runs it: the table, the run, check,
+// then process_data_set row by row. Only the rows are timed (each call
+// alone); what the timed calls leave to the steps is "other" (the data text,
+// the file name, the comparison).
+void ours_series(Steps& st, const fs::path& dir, bool tif) {
+  TimedDocument doc(seriesrun::design_document());
+  doc.write = tif ? "write TIFF" : "write PNG";
+  seriesrun::DataSetTable table(seriesrun::DATA_COLUMNS, std::string(SERIES_BENCH_DIR) + "/rows100.xls");
+  seriesrun::SeriesRun run(dir.string(), tif, doc);
+  table.reset();
+  run.check(table);
+  table.reset();
+  doc.steps = &st;
+  for (seriesrun::DataSet* D; (D = table.next());) {
+    const double c0 = cpu_now();
+    const auto t0 = Clock::now();
+    doc.lastEnd = {};
+    const double before = st.steps_sum();
+    run.process_data_set(*D);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    st.cpu += cpu_now() - c0;
+    st.total += wall;
+    st.add("other", wall - (st.steps_sum() - before));
+    ++st.codes;
+  }
+}
+
 void run_series(benchmark::State& state, bool tif) {
   bench_project();
   fs::path dir = bench_dir(tif ? "tif" : "png");
-  Steps& st = results()[tif ? "ours_tif" : "ours_png"];
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    const double c0 = cpu_now();
-    seriesrun::DataSetTable table(seriesrun::DATA_COLUMNS, std::string(SERIES_BENCH_DIR) + "/rows100.xls");
-    seriesrun::SeriesRun run(dir.string(), tif);
-    table.reset();
-    run.check(table);
-    table.reset();
-    st.add("sheet", since(t0));
-    for (seriesrun::DataSet* D; (D = table.next());) {
-      // process_data_set in its steps, each timed alone.
-      auto s0 = Clock::now();
-      std::string name = run.output_name(*D);
-      run.data = run.get_data(*D);
-      run._generate(run.data, true);
-      auto s1 = Clock::now();
-      run.filename = run.gen.export_file(name, tif);
-      auto s2 = Clock::now();
-      imaging::PicturePtr picture = run.qrI->open_image_file(run.filename);
-      auto s3 = Clock::now();
-      run.scanResult = run.qrI->scan_pil(picture);
-      auto s4 = Clock::now();
-      st.add_code(tif ? "write TIFF" : "write PNG", s0, s1, s2, s3, s4);
-    }
-    st.total += since(t0);
-    st.cpu += cpu_now() - c0;
-  }
+  Steps st;
+  for (auto _ : state) ours_series(st, dir, tif);
   fs::remove_all(dir);
-  state.counters["codes_per_s"] = st.codes / st.total;
+  state.counters["codes_per_s"] = static_cast<double>(st.codes) / st.total;
 }
 
 // ---- the peer pipeline
@@ -193,74 +264,118 @@ int scan_factor(int width, int modules) {
   return f;
 }
 
-void peer_series(benchmark::State& state) {
+// A zbar scanner set up as the scan check sets its own.
+struct PeerScanner {
+  zbar::zbar_image_scanner_t* s = zbar::zbar_image_scanner_create();
+  PeerScanner() {
+    zbar::zbar_image_scanner_set_config(s, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
+    zbar::zbar_image_scanner_set_config(s, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::zbar_image_scanner_set_config(s, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_BINARY, 1);
+  }
+  ~PeerScanner() { zbar::zbar_image_scanner_destroy(s); }
+  PeerScanner(const PeerScanner&) = delete;
+  PeerScanner& operator=(const PeerScanner&) = delete;
+  // The data of the one QR symbol in a grey picture, scanned every
+  // `density` pixel rows and columns; empty when there is not exactly one.
+  std::string read(const std::vector<uint8_t>& grey, int w, int h, int density) {
+    const std::string d = std::to_string(density);
+    zbar::zbar_image_scanner_parse_config(s, ("x-density=" + d).c_str());
+    zbar::zbar_image_scanner_parse_config(s, ("y-density=" + d).c_str());
+    zbar::zbar_image_t* image = zbar::zbar_image_create();
+    zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
+    zbar::zbar_image_set_size(image, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
+    std::string out;
+    if (zbar::zbar_scan_image(s, image) == 1) {
+      const zbar::zbar_symbol_t* sym = zbar::zbar_image_first_symbol(image);
+      out.assign(zbar::zbar_symbol_get_data(sym), zbar::zbar_symbol_get_data_length(sym));
+    }
+    zbar::zbar_image_destroy(image);
+    return out;
+  }
+};
+
+// The grey of an RGB picture by the luma rule, every f-th pixel of every f-th row.
+std::vector<uint8_t> peer_grey(const std::vector<uint8_t>& rgb, int w, int h, int f, int& gw, int& gh) {
+  gw = w / f, gh = h / f;
+  std::vector<uint8_t> grey(static_cast<size_t>(gw) * static_cast<size_t>(gh));
+  for (int y = 0; y < gh; ++y)
+    for (int x = 0; x < gw; ++x) {
+      const uint8_t* p = rgb.data() + (static_cast<size_t>(y * f) * static_cast<size_t>(w) + static_cast<size_t>(x * f)) * 3;
+      grey[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)] =
+          static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+    }
+  return grey;
+}
+
+// The peer's written-size read, as our engine reads there: zxing-cpp on the
+// picture itself (QR only, no downscaled or turned retries) and zbar over
+// every third pixel line, which must agree.
+std::string peer_read_written_size(PeerScanner& scanner, const std::vector<uint8_t>& grey, int w, int h) {
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false).setTryRotate(false);
+  const ZXing::Results found = ZXing::ReadBarcodes(ZXing::ImageView(grey.data(), w, h, ZXing::ImageFormat::Lum), hints);
+  if (found.size() != 1 || !found[0].isValid()) return {};
+  const std::string z = scanner.read(grey, w, h, 3);
+  return z == std::string(found[0].bytes().begin(), found[0].bytes().end()) ? z : std::string();
+}
+
+// One series through the peer pipeline; false when a code does not read back.
+bool peer_series(Steps& st, const fs::path& dir, const std::vector<std::string>& rows, PeerScanner& scanner) {
+  int i = 0;
+  for (const std::string& data : rows) {
+    const double c0 = cpu_now();
+    const auto s0 = Clock::now();
+    QRcode* code = QRcode_encodeString8bit(data.c_str(), kVersion, QR_ECLEVEL_M);
+    if (!code) return false;
+    const int n = code->width, side = (n + 2 * kBorderModules) * kModulePixels;
+    std::vector<uint8_t> rgb(static_cast<size_t>(side) * static_cast<size_t>(side) * 3, 255);
+    for (int my = 0; my < n; ++my)
+      for (int mx = 0; mx < n; ++mx) {
+        if (!(code->data[my * n + mx] & 1)) continue;
+        for (int y = 0; y < kModulePixels; ++y) {
+          uint8_t* p = rgb.data() + ((static_cast<size_t>((my + kBorderModules) * kModulePixels + y) * side) +
+                                     static_cast<size_t>((mx + kBorderModules) * kModulePixels)) * 3;
+          std::fill(p, p + kModulePixels * 3, uint8_t{0});
+        }
+      }
+    QRcode_free(code);
+    const auto s1 = Clock::now();
+    const std::string path = (dir / ("code" + std::to_string(++i) + ".png")).string();
+    png_write_file(path, rgb, side, side);
+    const auto s2 = Clock::now();
+    int w = 0, h = 0;
+    std::vector<uint8_t> back = png_read_file(path, w, h);
+    const auto s3 = Clock::now();
+    int gw = 0, gh = 0;
+    std::vector<uint8_t> grey = peer_grey(back, w, h, scan_factor(w, n + 2 * kBorderModules), gw, gh);
+    const bool scaled = scanner.read(grey, gw, gh, 1) == data;
+    const auto s4 = Clock::now();
+    grey = peer_grey(back, w, h, 1, gw, gh);
+    const bool full = peer_read_written_size(scanner, grey, gw, gh) == data;
+    const auto s5 = Clock::now();
+    st.cpu += cpu_now() - c0;
+    st.add("encode+render", s1 - s0);
+    st.add("write PNG", s2 - s1);
+    st.add("open file", s3 - s2);
+    st.add("scan (scaled)", s4 - s3);
+    st.add("read at written size", s5 - s4);
+    st.total += std::chrono::duration<double>(s5 - s0).count();
+    ++st.codes;
+    if (!scaled || !full) return false;
+  }
+  return true;
+}
+
+void peer_bench(benchmark::State& state) {
   const std::vector<std::string> rows = sheet_rows();
   fs::path dir = bench_dir("peer");
-  Steps& st = results()["peer"];
-  zbar::zbar_image_scanner_t* scanner = zbar::zbar_image_scanner_create();
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 0);
-  zbar::zbar_image_scanner_set_config(scanner, zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
-  zbar::zbar_image_scanner_parse_config(scanner, "x-density=1");
-  zbar::zbar_image_scanner_parse_config(scanner, "y-density=1");
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    const double c0 = cpu_now();
-    int i = 0;
-    for (const std::string& data : rows) {
-      auto s0 = Clock::now();
-      QRcode* code = QRcode_encodeString8bit(data.c_str(), kVersion, QR_ECLEVEL_M);
-      if (!code) {
-        state.SkipWithError("libqrencode failed");
-        break;
-      }
-      const int n = code->width, side = (n + 2 * kBorderModules) * kModulePixels;
-      std::vector<uint8_t> rgb(static_cast<size_t>(side) * static_cast<size_t>(side) * 3, 255);
-      for (int my = 0; my < n; ++my)
-        for (int mx = 0; mx < n; ++mx) {
-          if (!(code->data[my * n + mx] & 1)) continue;
-          for (int y = 0; y < kModulePixels; ++y) {
-            uint8_t* p = rgb.data() + ((static_cast<size_t>((my + kBorderModules) * kModulePixels + y) * side) +
-                                       static_cast<size_t>((mx + kBorderModules) * kModulePixels)) * 3;
-            std::fill(p, p + kModulePixels * 3, uint8_t{0});
-          }
-        }
-      QRcode_free(code);
-      auto s1 = Clock::now();
-      const std::string path = (dir / ("code" + std::to_string(++i) + ".png")).string();
-      png_write_file(path, rgb, side, side);
-      auto s2 = Clock::now();
-      int w = 0, h = 0;
-      std::vector<uint8_t> back = png_read_file(path, w, h);
-      auto s3 = Clock::now();
-      const int f = scan_factor(w, n + 2 * kBorderModules);
-      const int gw = w / f, gh = h / f;
-      std::vector<uint8_t> grey(static_cast<size_t>(gw) * static_cast<size_t>(gh));
-      for (int y = 0; y < gh; ++y)
-        for (int x = 0; x < gw; ++x) {
-          const uint8_t* p = back.data() + (static_cast<size_t>(y * f) * static_cast<size_t>(w) + static_cast<size_t>(x * f)) * 3;
-          grey[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)] =
-              static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
-        }
-      zbar::zbar_image_t* image = zbar::zbar_image_create();
-      zbar::zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-      zbar::zbar_image_set_size(image, static_cast<unsigned>(gw), static_cast<unsigned>(gh));
-      zbar::zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-      bool ok = false;
-      if (zbar::zbar_scan_image(scanner, image) > 0) {
-        const zbar::zbar_symbol_t* s = zbar::zbar_image_first_symbol(image);
-        ok = s && std::string(zbar::zbar_symbol_get_data(s), zbar::zbar_symbol_get_data_length(s)) == data;
-      }
-      zbar::zbar_image_destroy(image);
-      if (!ok) state.SkipWithError("peer scan-back mismatch");
-      auto s4 = Clock::now();
-      st.add_code("write PNG", s0, s1, s2, s3, s4);
-    }
-    st.total += since(t0);
-    st.cpu += cpu_now() - c0;
-  }
-  zbar::zbar_image_scanner_destroy(scanner);
+  PeerScanner scanner;
+  Steps st;
+  for (auto _ : state)
+    if (!peer_series(st, dir, rows, scanner)) state.SkipWithError("peer scan-back mismatch");
   fs::remove_all(dir);
-  state.counters["codes_per_s"] = st.codes / st.total;
+  state.counters["codes_per_s"] = static_cast<double>(st.codes) / st.total;
 }
 
 // The sizes of the 100 PNG files: the export form against the earlier one
@@ -333,38 +448,74 @@ void print_tiff_sizes() {
 
 void BM_Series100_Png(benchmark::State& state) { run_series(state, false); }
 void BM_Series100_CmykTiff(benchmark::State& state) { run_series(state, true); }
-void BM_Series100_Peer(benchmark::State& state) { peer_series(state); }
+void BM_Series100_Peer(benchmark::State& state) { peer_bench(state); }
 
-void print_summary() {
-  auto& r = results();
-  auto per_code = [&](const char* k) { return r[k].codes ? r[k].total / static_cast<double>(r[k].codes) : 0.0; };
-  std::printf("\nseries of 100 rows, version %d, one core (goal: ours <= 1.0x the peer per code, >= 100 codes/s)\n",
-              kVersion);
-  for (const char* k : {"ours_png", "ours_tif", "peer"}) {
-    const Steps& s = r[k];
-    if (!s.codes) continue;
-    std::printf("  %-9s %7.1f codes/s (%.1f on processor time)", k, s.codes / s.total, s.codes / s.cpu);
-    if (std::string(k) != "peer" && r["peer"].codes)
-      std::printf("  ratio to peer %.2fx (%.2fx on processor time)", per_code(k) / per_code("peer"),
-                  (s.cpu / static_cast<double>(s.codes)) / (r["peer"].cpu / static_cast<double>(r["peer"].codes)));
-    std::printf("\n    shares of the wall time:");
-    for (const auto& [step, sec] : s.seconds) std::printf(" %s %.0f%%", step.c_str(), 100.0 * sec / s.total);
-    std::printf("\n");
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+void print_steps(const char* name, const Steps& s) {
+  std::printf("    %s, shares of the wall time:", name);
+  for (const auto& [step, sec] : s.seconds) std::printf(" %s %.0f%%", step.c_str(), 100.0 * sec / s.total);
+  std::printf("\n      ms a code:");
+  for (const auto& [step, sec] : s.seconds) std::printf(" %s %.2f", step.c_str(), 1e3 * sec / static_cast<double>(s.codes));
+  std::printf(" (steps add up to %.1f%% of the timed calls)\n", 100.0 * s.steps_sum() / s.total);
+}
+
+// Rounds of the three series in turn (ours PNG, the peer, ours CMYK TIFF):
+// each round gives its own ratios; the steps are summed over all rounds.
+void interleaved(int rounds) {
+  bench_project();
+  const std::vector<std::string> rows = sheet_rows();
+  const fs::path dirPng = bench_dir("ipng"), dirTif = bench_dir("itif"), dirPeer = bench_dir("ipeer");
+  PeerScanner scanner;
+  Steps png, tif, peer;
+  std::vector<double> rPng, rTif, rPngCpu, rTifCpu, cpsPng, cpsTif, cpsPeer;
+  for (int r = 0; r < rounds; ++r) {
+    const Steps a0 = png, b0 = peer, c0 = tif;
+    ours_series(png, dirPng, false);
+    if (!peer_series(peer, dirPeer, rows, scanner)) std::printf("  peer scan-back mismatch\n");
+    ours_series(tif, dirTif, true);
+    const double tp = png.total - a0.total, tq = peer.total - b0.total, tt = tif.total - c0.total;
+    const double cp = png.cpu - a0.cpu, cq = peer.cpu - b0.cpu, ct = tif.cpu - c0.cpu;
+    // Per code: a round's series have the same 100 rows.
+    rPng.push_back(tp / tq), rTif.push_back(tt / tq), rPngCpu.push_back(cp / cq), rTifCpu.push_back(ct / cq);
+    cpsPng.push_back(100 / tp), cpsTif.push_back(100 / tt), cpsPeer.push_back(100 / tq);
   }
+  auto range = [](const std::vector<double>& v) {
+    return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
+  };
+  std::printf("\nprocess_data_set over 100 rows, version %d, one core, %d interleaved rounds\n", kVersion, rounds);
+  std::printf("(goals: PNG >= 100 codes/s, CMYK TIFF >= 90 codes/s, each <= 0.70x the peer per code)\n");
+  const auto [pl, ph] = range(rPng);
+  const auto [tl, th] = range(rTif);
+  std::printf("  PNG        %6.1f codes/s (median round; %.1f on processor time)  ours/peer %.2fx (rounds %.2f-%.2f; "
+              "processor time %.2fx)\n",
+              median(cpsPng), static_cast<double>(png.codes) / png.cpu, median(rPng), pl, ph, median(rPngCpu));
+  std::printf("  CMYK TIFF  %6.1f codes/s (median round; %.1f on processor time)  ours/peer %.2fx (rounds %.2f-%.2f; "
+              "processor time %.2fx)\n",
+              median(cpsTif), static_cast<double>(tif.codes) / tif.cpu, median(rTif), tl, th, median(rTifCpu));
+  std::printf("  peer       %6.1f codes/s (median round; %.1f on processor time)\n", median(cpsPeer),
+              static_cast<double>(peer.codes) / peer.cpu);
+  print_steps("ours PNG", png);
+  print_steps("ours CMYK TIFF", tif);
+  print_steps("peer", peer);
+  fs::remove_all(dirPng), fs::remove_all(dirTif), fs::remove_all(dirPeer);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Series100_Png)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Series100_CmykTiff)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Series100_Peer)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Series100_Png)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Series100_CmykTiff)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Series100_Peer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
   imaging::keep_picture_memory();  // as the program sets its heap at start-up
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  print_summary();
+  interleaved(5);
   print_png_sizes();
   print_tiff_sizes();
   return 0;
