@@ -315,7 +315,21 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     }
   };
 
+  // The check of the design rendered at the size just set.
+  auto checked = [&](const ScanTestOptions& so) -> Verdict {
+    return judged([&] {
+      if (followFq) force_q_from_overlay();
+      scan_test(so);
+      return reserve_verdict();
+    });
+  };
+  // A trial: the check, and the design it passed with kept for its size.
   std::map<int, TrialDesign> passed;
+  auto trial = [&](int size, bool quick) -> Verdict {
+    const Verdict v = checked({.last = false, .quick = quick, .healAP = o.healAP, .maxi = true});
+    if (!v) passed[size] = {Q, optPattern, optPatternPoints, lastPattern, ecReserve, alignmentDamaged};
+    return v;
+  };
   SearchHooks h;
   h.side = [this] { return get_size_pixels().second; };
   h.set_size = set_overlay_size;
@@ -323,13 +337,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     // A logo wider than the whole code picture is cut at its edges: the
     // visible part would be a band, not the logo.
     if (size > get_size_pixels().second) return FAIL_OVERLAY_TOO_LARGE;
-    Verdict v = judged([&] {
-      if (followFq) force_q_from_overlay();
-      scan_test({.last = false, .quick = true, .healAP = o.healAP, .maxi = true});
-      return reserve_verdict();
-    });
-    if (!v) passed[size] = {Q, optPattern, optPatternPoints, lastPattern, ecReserve, alignmentDamaged};
-    return v;
+    return trial(size, true);
   };
   if (o.showFunc)
     h.show = [this, &o] {
@@ -379,11 +387,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     ecReserve = t.ecReserve;
     alignmentDamaged = t.alignmentDamaged;
     ids = tools::new_id();  // another matrix than the last one rendered
-    const Verdict v = judged([&] {
-      if (followFq) force_q_from_overlay();
-      scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
-      return reserve_verdict();
-    });
+    const Verdict v = checked({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
     if (v) failedAsWritten.insert(size);
     return v;
   };
@@ -413,6 +417,14 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     if (!kept) restore_start();
     std::rethrow_exception(err);
   };
+  // The end of a search: its error goes on as above; else the largest size up
+  // to its result that passes as written, unless a check ended in an error.
+  auto settle = [&](std::exception_ptr err, const SearchResult& found) -> std::optional<int> {
+    if (err) keep_best_and_rethrow(err, true);
+    const std::optional<int> s = largest_as_written(found.size);
+    if (s && checkError) std::rethrow_exception(checkError);
+    return s;
+  };
 
   std::exception_ptr searchError;
   SearchResult r;
@@ -421,11 +433,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   } catch (...) {
     searchError = std::current_exception();
   }
-  if (searchError) keep_best_and_rethrow(searchError, true);
-  if (auto s = largest_as_written(r.size)) {
-    if (checkError) std::rethrow_exception(checkError);
-    return *s;
-  }
+  if (auto s = settle(searchError, r)) return *s;
   if (checkError) keep_best_and_rethrow(checkError, false);
 
   // Every size that passed its trial fails as written. The plain code reads,
@@ -436,15 +444,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   resume.firstTrial = static_cast<int>(r.trials.size());
   for (const SearchTrial& t : r.trials) resume.known.emplace(t.size, t.verdict ? t.verdict : Verdict(FAIL_SCAN));
   SearchHooks below = h;
-  below.trial = [&](int size) -> Verdict {
-    Verdict v = judged([&] {
-      if (followFq) force_q_from_overlay();
-      scan_test({.last = false, .quick = false, .healAP = o.healAP, .maxi = true});
-      return reserve_verdict();
-    });
-    if (!v) passed[size] = {Q, optPattern, optPatternPoints, lastPattern, ecReserve, alignmentDamaged};
-    return v;
-  };
+  below.trial = [&](int size) { return trial(size, false); };
   try {
     r = search_overlay_size(passed.begin()->first / 2, origSize, below, &maximizeTrials, resume);
   } catch (const ExceptionMaximizeShrinking&) {
@@ -456,12 +456,8 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   } catch (...) {
     searchError = std::current_exception();
   }
-  if (searchError) keep_best_and_rethrow(searchError, true);
   // The converging trial came from the cache: its design is put back.
-  if (auto s = largest_as_written(r.size)) {
-    if (checkError) std::rethrow_exception(checkError);
-    return *s;
-  }
+  if (auto s = settle(searchError, r)) return *s;
   restore_start();
   if (checkError) std::rethrow_exception(checkError);
   throw ExceptionMaximizeShrinking("No logo size leaves the code readable as it is written.");
