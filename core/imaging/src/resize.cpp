@@ -23,6 +23,45 @@ std::vector<BilinearTap> bilinear_taps(int src, int dst) {
   return taps;
 }
 
+namespace {
+
+// The output rows by nearest sampling: `col` holds each output column's source
+// offset in bytes, `row(y)` each output row's source row.
+template <class Row>
+void nearest_rows(const Picture& src, Picture& out, const std::vector<size_t>& col, Row row) {
+  const int nb = src.bands();
+  for (int y = 0; y < out.height; ++y) {
+    const uint8_t* srow = src.px(0, row(y));
+    uint8_t* o = out.px(0, y);
+    for (int x = 0; x < out.width; ++x)
+      for (int k = 0; k < nb; ++k) *o++ = srow[col[static_cast<size_t>(x)] + k];
+  }
+}
+
+// The output rows by bilinear sampling with the taps of its columns and rows.
+void bilinear_rows(const Picture& src, Picture& out, const std::vector<BilinearTap>& xt,
+                   const std::vector<BilinearTap>& yt) {
+  const int nb = src.bands();
+  for (int y = 0; y < out.height; ++y) {
+    const BilinearTap& ty = yt[static_cast<size_t>(y)];
+    const uint8_t* r0 = src.px(0, ty.a);
+    const uint8_t* r1 = src.px(0, ty.b);
+    uint8_t* o = out.px(0, y);
+    for (int x = 0; x < out.width; ++x) {
+      const BilinearTap& tx = xt[static_cast<size_t>(x)];
+      const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
+      for (int k = 0; k < nb; ++k) {
+        double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;
+        double bottom = r1[ia + k] + (r1[ib + k] - r1[ia + k]) * tx.f;
+        double v = top + (bottom - top) * ty.f;
+        *o++ = static_cast<uint8_t>(std::floor(v + 0.5));
+      }
+    }
+  }
+}
+
+}  // namespace
+
 Picture resize_extent(const Picture& src, int width, int height, Filter filter) {
   if (width < 1 || height < 1)
     throw tools::ValueError("cannot resize a picture to " + std::to_string(width) + " x " + std::to_string(height) +
@@ -35,34 +74,11 @@ Picture resize_extent(const Picture& src, int width, int height, Filter filter) 
   if (filter == Filter::NEAREST) {
     std::vector<size_t> col(static_cast<size_t>(width));
     for (int x = 0; x < width; ++x) col[static_cast<size_t>(x)] = static_cast<size_t>(((2LL * x + 1) * w) / (2LL * width)) * nb;
-    for (int y = 0; y < height; ++y) {
-      const int sy = static_cast<int>(((2LL * y + 1) * h) / (2LL * height));
-      const uint8_t* srow = src.px(0, sy);
-      uint8_t* o = out.px(0, y);
-      for (int x = 0; x < width; ++x)
-        for (int k = 0; k < nb; ++k) *o++ = srow[col[static_cast<size_t>(x)] + k];
-    }
+    nearest_rows(src, out, col, [&](int y) { return static_cast<int>(((2LL * y + 1) * h) / (2LL * height)); });
     return out;
   }
 
-  const std::vector<BilinearTap> xt = bilinear_taps(src.width, width);
-  const std::vector<BilinearTap> yt = bilinear_taps(src.height, height);
-  for (int y = 0; y < height; ++y) {
-    const BilinearTap& ty = yt[static_cast<size_t>(y)];
-    const uint8_t* r0 = src.px(0, ty.a);
-    const uint8_t* r1 = src.px(0, ty.b);
-    uint8_t* o = out.px(0, y);
-    for (int x = 0; x < width; ++x) {
-      const BilinearTap& tx = xt[static_cast<size_t>(x)];
-      const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
-      for (int k = 0; k < nb; ++k) {
-        double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;
-        double bottom = r1[ia + k] + (r1[ib + k] - r1[ia + k]) * tx.f;
-        double v = top + (bottom - top) * ty.f;
-        *o++ = static_cast<uint8_t>(std::floor(v + 0.5));
-      }
-    }
-  }
+  bilinear_rows(src, out, bilinear_taps(src.width, width), bilinear_taps(src.height, height));
   return out;
 }
 
@@ -113,33 +129,12 @@ Picture resize_extent_window(const Picture& src, int64_t width, int64_t height, 
     std::vector<size_t> col(static_cast<size_t>(win.width));
     for (int x = 0; x < win.width; ++x)
       col[static_cast<size_t>(x)] = static_cast<size_t>(nearest_index(win.x + x, src.width, width)) * nb;
-    for (int y = 0; y < win.height; ++y) {
-      const uint8_t* srow = src.px(0, nearest_index(win.y + y, src.height, height));
-      uint8_t* o = out.px(0, y);
-      for (int x = 0; x < win.width; ++x)
-        for (int k = 0; k < nb; ++k) *o++ = srow[col[static_cast<size_t>(x)] + k];
-    }
+    nearest_rows(src, out, col, [&](int y) { return nearest_index(win.y + y, src.height, height); });
     return out;
   }
 
-  const std::vector<BilinearTap> xt = bilinear_taps_window(src.width, width, win.x, win.width);
-  const std::vector<BilinearTap> yt = bilinear_taps_window(src.height, height, win.y, win.height);
-  for (int y = 0; y < win.height; ++y) {
-    const BilinearTap& ty = yt[static_cast<size_t>(y)];
-    const uint8_t* r0 = src.px(0, ty.a);
-    const uint8_t* r1 = src.px(0, ty.b);
-    uint8_t* o = out.px(0, y);
-    for (int x = 0; x < win.width; ++x) {
-      const BilinearTap& tx = xt[static_cast<size_t>(x)];
-      const size_t ia = static_cast<size_t>(tx.a) * nb, ib = static_cast<size_t>(tx.b) * nb;
-      for (int k = 0; k < nb; ++k) {
-        double top = r0[ia + k] + (r0[ib + k] - r0[ia + k]) * tx.f;
-        double bottom = r1[ia + k] + (r1[ib + k] - r1[ia + k]) * tx.f;
-        double v = top + (bottom - top) * ty.f;
-        *o++ = static_cast<uint8_t>(std::floor(v + 0.5));
-      }
-    }
-  }
+  bilinear_rows(src, out, bilinear_taps_window(src.width, width, win.x, win.width),
+                bilinear_taps_window(src.height, height, win.y, win.height));
   return out;
 }
 
