@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "codedoc/document.h"
+#include "design_fixture.h"
 #include "imaging/convert.h"
 #include "testkit/logo.h"
 #include "testkit/zxing.h"
@@ -33,21 +34,7 @@ const Case kCases[] = {
     {"a||b|*|Tbehind", "a|b3"},
 };
 
-class DataTexts : public ::testing::Test {
- protected:
-  void SetUp() override {
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override { appconf::ws().overlay.reset(); }
-  static void design(CodeDocument& d, int v, int ecl, const std::string& text) {
-    appconf::qr().set_attr("version", v);
-    appconf::qr().set_attr("ecl", ecl);
-    d.set_params(v, ecl);
-    appconf::qri().set_attr("dataSymString", text);
-    d.data_set(text);
-  }
-};
+class DataTexts : public codedoc_test::ProjectTest {};
 
 std::vector<std::string> zxing_read(const PicturePtr& view) {
   const imaging::Picture grey = imaging::convert(*view, imaging::Mode::L);

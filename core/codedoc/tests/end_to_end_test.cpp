@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "codedoc/document.h"
+#include "design_fixture.h"
 #include "imaging/convert.h"
 #include "testkit/logo.h"
 #include "tools/errors.h"
@@ -13,21 +14,7 @@ namespace {
 using namespace codedoc;
 using testkit::logo;
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override { appconf::ws().overlay.reset(); }
-  static void design(CodeDocument& d, int v, int ecl, const std::string& text) {
-    appconf::qr().set_attr("version", v);
-    appconf::qr().set_attr("ecl", ecl);
-    d.set_params(v, ecl);
-    appconf::qri().set_attr("dataSymString", text);
-    d.data_set(text);
-  }
-};
+class EndToEnd : public codedoc_test::ProjectTest {};
 
 const char* const kContents[] = {
     "Plain text, with some punctuation!",

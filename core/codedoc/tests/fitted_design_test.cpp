@@ -8,10 +8,12 @@
 #include <filesystem>
 
 #include "codedoc/document.h"
+#include "design_fixture.h"
 #include "imaging/open.h"
 #include "imaging/png_io.h"
 #include "rasterfile/rasterfile.h"
 #include "testkit/command.h"
+#include "testkit/fitted_version.h"
 #include "testkit/logo.h"
 #include "testkit/tempdir.h"
 #include "testkit/zxing.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using namespace codedoc;
+using codedoc_test::grey_of_file;
 namespace fs = std::filesystem;
 
 // A wide bar: 800 x 60, dark blue with light stripes.
@@ -86,18 +89,8 @@ const Design kDesigns[] = {
     {Logo::ROUND, kCard, ErrorCorrectLevel::Q, 20, appconf::MASK_OPT_A, false},
 };
 
-class FittedDesign : public testkit::TempDirTest {
+class FittedDesign : public codedoc_test::ProjectDirTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override {
-    appconf::ws().overlay.reset();
-    TempDirTest::TearDown();
-  }
-
   PicturePtr logo_picture(Logo l) {
     switch (l) {
       case Logo::ROUND: return testkit::logo(200);
@@ -117,33 +110,9 @@ class FittedDesign : public testkit::TempDirTest {
 
   // The design at the given version, or at the smallest one its data fits.
   static int design(CodeDocument& d, const Design& c) {
-    appconf::qr().set_attr("maskPattern", c.mask);
-    appconf::qri().set_attr("shrinkMod", c.styled ? 2 : 0);
-    appconf::qri().set_attr("antiAlias", c.styled ? 1 : 0);
-    appconf::qri().set_attr("dataSymString", c.text);
-    for (int v = c.version;; ++v) {
-      appconf::qr().set_attr("version", v);
-      appconf::qr().set_attr("ecl", c.ecl);
-      d.set_params(v, c.ecl);
-      d.data_set(c.text);
-      if (d.lengths_get()->characters >= 0) return v;
-    }
+    return testkit::design_at_fitted_version(d, c.text, c.ecl, c.version, c.mask, c.styled);
   }
 };
-
-// Grey by the luma rule, from the file as written.
-std::vector<uint8_t> grey_of_file(const std::string& f, int& w, int& h) {
-  imaging::Picture p = imaging::open_picture(f);
-  w = p.width, h = p.height;
-  std::vector<uint8_t> g(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const uint8_t* q = p.px(x, y);
-      g[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-          p.bands() >= 3 ? static_cast<uint8_t>((299 * q[0] + 587 * q[1] + 114 * q[2]) / 1000) : q[0];
-    }
-  return g;
-}
 
 // What the trials left behind, seen from the progress callback.
 struct Rendered {

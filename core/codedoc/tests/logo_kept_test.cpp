@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "codedoc/document.h"
+#include "design_fixture.h"
 #include "imaging/open.h"
 #include "imaging/png_io.h"
 #include "testkit/logo.h"
@@ -38,18 +39,10 @@ int differing(const imaging::Picture& a, const imaging::Picture& b) {
   return n;
 }
 
-class LogoKept : public testkit::TempDirTest {
- protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override {
-    appconf::ws().overlay.reset();
-    TempDirTest::TearDown();
-  }
+const char* const kText = "https://www.example.com/a/logo/stays";
 
+class LogoKept : public codedoc_test::ProjectDirTest {
+ protected:
   // As the content pane's Generate: settings into the document, encode,
   // the view and the edit picture.
   static void generate(CodeDocument& d) {
@@ -84,13 +77,24 @@ class LogoKept : public testkit::TempDirTest {
     EXPECT_GT(count(imaging::open_picture(png), logo_blue), 4000);
     EXPECT_NO_THROW(d.scan_test({.last = true}));
   }
+  // Version 7 at level H with the text, as the project holds them.
+  static void code_settings() {
+    appconf::qr().set_attr("version", 7);
+    appconf::qr().set_attr("ecl", ErrorCorrectLevel::H);
+    appconf::qri().set_attr("dataSymString", kText);
+  }
+  // The logo at the size 150, generated, in every picture the user gets.
+  void generate_with_logo(CodeDocument& d, const std::string& when) {
+    appconf::ws().overlay = std::make_shared<logolayer::Overlay>(testkit::logo(200));
+    appconf::qri().set_attr("overlaySizeX", 150);
+    generate(d);
+    expect_logo(d, when);
+  }
   static void expect_no_logo(CodeDocument& d) {
     EXPECT_EQ(count(*d.get_image_view(), logo_blue), 0);
     EXPECT_EQ(differing(*d.get_image_edit(), edit_without_logo(d)), 0);
   }
 };
-
-const char* const kText = "https://www.example.com/a/logo/stays";
 
 TEST_F(LogoKept, UnderEveryMaskTheLogoComesBackAfterSizeZero) {
   // The default mask first: it prepares the overlay while it encodes.
@@ -98,14 +102,9 @@ TEST_F(LogoKept, UnderEveryMaskTheLogoComesBackAfterSizeZero) {
   for (int mask : {appconf::MASK_OPT_A, appconf::MASK_OPT_B, appconf::MASK_SETTING_AUTO, 2}) {
     SCOPED_TRACE("mask " + std::to_string(mask));
     appconf::qr().set_attr("maskPattern", mask);
-    appconf::qr().set_attr("version", 7);
-    appconf::qr().set_attr("ecl", ErrorCorrectLevel::H);
-    appconf::qri().set_attr("dataSymString", kText);
+    code_settings();
     CodeDocument d;
-    appconf::ws().overlay = std::make_shared<logolayer::Overlay>(testkit::logo(200));
-    appconf::qri().set_attr("overlaySizeX", 150);
-    generate(d);
-    expect_logo(d, "size 150");
+    generate_with_logo(d, "size 150");
     const std::optional<int> pattern = d.optPattern;
     appconf::qri().set_attr("overlaySizeX", 0);
     generate(d);
@@ -129,14 +128,9 @@ TEST_F(LogoKept, UnderEveryMaskTheLogoComesBackAfterSizeZero) {
 }
 
 TEST_F(LogoKept, AFailedMaximizeLeavesTheLogoInTheNextGeneration) {
-  appconf::qr().set_attr("version", 7);
-  appconf::qr().set_attr("ecl", ErrorCorrectLevel::H);
-  appconf::qri().set_attr("dataSymString", kText);
+  code_settings();
   CodeDocument d;
-  appconf::ws().overlay = std::make_shared<logolayer::Overlay>(testkit::logo(200));
-  appconf::qri().set_attr("overlaySizeX", 150);
-  generate(d);
-  expect_logo(d, "before");
+  generate_with_logo(d, "before");
   // The plain code fails its check (the project text is another one): the
   // search ends there, with the size from before.
   appconf::qri().set_attr("dataSymString", "another text");

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "codedoc/document.h"
+#include "design_fixture.h"
 #include "imaging/open.h"
 #include "imaging/png_io.h"
 #include "testkit/command.h"
@@ -41,18 +42,8 @@ const char* const kCard = "BEGIN:VCARD\nVERSION:2.1\nN:Doe;Jane\nTEL;WORK:+49 30
 const char* const kPlain = "Plain text with a logo, somewhat longer than the others are";
 const char* const kShort = "https://www.example.com/maximize";
 
-class MaximizeEnd : public testkit::TempDirTest {
+class MaximizeEnd : public codedoc_test::ProjectDirTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    appconf::new_project();
-    appconf::guiMain() = nullptr;
-  }
-  void TearDown() override {
-    appconf::ws().overlay.reset();
-    TempDirTest::TearDown();
-  }
-
   std::string logo_file(const std::string& name) {
     const std::string folder = file("logos");
     if (!std::filesystem::exists(folder)) {
@@ -91,15 +82,9 @@ class MaximizeEnd : public testkit::TempDirTest {
     if (testkit::have("zbarimg")) {
       EXPECT_EQ(testkit::zbarimg(png), want);
     }
-    const imaging::Picture p = imaging::open_picture(png);
-    std::vector<uint8_t> grey(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-    for (int y = 0; y < p.height; ++y)
-      for (int x = 0; x < p.width; ++x) {
-        const uint8_t* q = p.px(x, y);
-        grey[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] =
-            static_cast<uint8_t>((299 * q[0] + 587 * q[1] + 114 * q[2]) / 1000);
-      }
-    EXPECT_EQ(testkit::zxing_qr_symbols(grey, p.width, p.height), std::vector<std::string>{want});
+    int w = 0, h = 0;
+    const std::vector<uint8_t> grey = codedoc_test::grey_of_file(png, w, h);
+    EXPECT_EQ(testkit::zxing_qr_symbols(grey, w, h), std::vector<std::string>{want});
   }
 
   static int size_now() { return static_cast<int>(appconf::qri().attr("overlaySizeX").as_int()); }

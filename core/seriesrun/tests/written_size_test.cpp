@@ -20,6 +20,7 @@
 #include "imaging/png_io.h"
 #include "logolayer/logolayer.h"
 #include "series_support.h"
+#include "testkit/fitted_version.h"
 #include "seriesrun/seriesrun.h"
 #include "testkit/zxing.h"
 
@@ -125,18 +126,7 @@ class WrittenSize : public seriesrun_test::SeriesTest {
   // The settings of a case at its version, or at the smallest one above
   // that its text fits; the version.
   static int design(const Case& c) {
-    appconf::qr().set_attr("maskPattern", appconf::MASK_OPT_A);
-    appconf::qri().set_attr("shrinkMod", c.styled ? 2 : 0);
-    appconf::qri().set_attr("antiAlias", c.styled ? 1 : 0);
-    appconf::qri().set_attr("dataSymString", c.text);
-    codedoc::CodeDocument& d = codedoc::q();
-    for (int v = c.version;; ++v) {
-      appconf::qr().set_attr("version", v);
-      appconf::qr().set_attr("ecl", c.ecl);
-      d.set_params(v, c.ecl);
-      d.data_set(c.text);
-      if (d.lengths_get()->characters >= 0) return v;
-    }
+    return testkit::design_at_fitted_version(codedoc::q(), c.text, c.ecl, c.version, appconf::MASK_OPT_A, c.styled);
   }
 
   // Both readers read the file as `want`, the one symbol it holds.
