@@ -99,7 +99,9 @@ void SimpleDialog::place_over_master(tk::Widget& master, double relx, double rel
 }
 
 std::optional<int> SimpleDialog::go() {
-  root->wait_visibility();
+  // A dialog already on the screen (an update since it was built) gets no
+  // further visibility event: waiting for one would never end.
+  if (!root->winfo_viewable()) root->wait_visibility();
   root->grab_set();
   // The nested loop ends with done(), or when something else destroyed the
   // window (then nothing is left to wait for).
