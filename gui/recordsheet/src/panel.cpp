@@ -59,6 +59,7 @@ void RecordsheetPanel::construct() {
   wk::gri(pageFrame, {{"sticky", "nwse"}, {"columnspan", 30}}, {.pad = 5});
   weight_last_cell(toggledFrame);
   toggledFrame->lower();
+  toggledFrame->grid_remove();  // shown by show(), with the options it has now
 
   for (auto& p : pages) {
     p->init_gui(pageFrame);
@@ -137,7 +138,12 @@ void RecordsheetPanel::clear() {
 void RecordsheetPanel::hide() {
   wk::lookup(wk::roles::contentPane)->update_appconf();
   update_data();
+  // Lowered alone, a panel taller than the pane above it would show below
+  // it and take clicks and keys: out of the grid it takes none.
+  const std::string focus = tk::focus_get(), path = toggledFrame->path();
   toggledFrame->lower();
+  toggledFrame->grid_remove();
+  if (focus == path || focus.rfind(path + ".", 0) == 0) tk::root()->focus_set();
   visible_ = false;
   wk::lookup(wk::roles::contentPane)->set_entry_state("normal");
 }
@@ -167,6 +173,7 @@ void RecordsheetPanel::show(std::optional<std::string> data) {
   }
   if (!data) data = richentry::escape_newlines(tools::make_unicode(appconf::qri().attr("dataSymString")));
   const std::string text = bytes_to_text(*data);
+  toggledFrame->grid();
   toggledFrame->lift();
   visible_ = true;
   select_page_for(text);

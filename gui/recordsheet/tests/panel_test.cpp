@@ -76,11 +76,14 @@ TEST_F(Panel, Construction) {
   EXPECT_EQ(pageOrder.back(), p->httpPage->frame->path());  // the first page lies on top
   ASSERT_TRUE(p->importButton);
   EXPECT_EQ(p->importButton->cget("text"), "Import...");
-  EXPECT_EQ(p->toggledFrame->grid_info().at("row"), "20");
-  // Hidden: the panel's frame lies beneath the other pane of the cell.
+  // Hidden: the panel's frame lies beneath the other pane of the cell, and
+  // out of the grid, so nothing of it shows below that pane.
+  EXPECT_TRUE(p->toggledFrame->grid_info().empty());
   auto order = stacking();
   EXPECT_LT(std::find(order.begin(), order.end(), p->toggledFrame->path()) - order.begin(),
             std::find(order.begin(), order.end(), other->path()) - order.begin());
+  p->show();
+  EXPECT_EQ(p->toggledFrame->grid_info().at("row"), "20");
 }
 
 TEST_F(Panel, WithoutHostOnlyErrorsAreMarked) {
@@ -190,6 +193,7 @@ TEST_F(Panel, CommitConvertsLineEndsAndBytes) {
 TEST_F(Panel, FieldEditCommitsAtOnce) {
   host();
   auto p = panel();
+  p->show();  // a hidden panel takes no keys
   p->switch_page(p->smsPage);
   p->smsPage->phoneField->entry->set("+49 170 1");
   key(*p->smsPage->phoneField->entry, "<KeyRelease-1>");
