@@ -5,6 +5,7 @@
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
+#include "keyrelease.h"
 #include "tools/errors.h"
 
 namespace app {
@@ -68,8 +69,13 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
 }
 
 Host::~Host() {
-  if (installed_) uninstall();
+  // Nothing may leave a destructor, least of all while an exception unwinds.
+  try {
+    if (installed_) uninstall();
+  } catch (...) {
+  }
   if (tk::started()) {
+    if (worker1timer_) tk::after_cancel(worker1timer_);
     if (worker2timer_) tk::after_cancel(worker2timer_);
     if (closeTimer_) tk::after_cancel(closeTimer_);
   }
@@ -91,6 +97,12 @@ void Host::install() {
   tk::bind("all", "<KeyRelease>", [this](const tk::Event& e) { key_event(e, false); return tk::Result::Continue; }, true);
   tk::bind("all", "<ButtonPress>", [this](const tk::Event& e) { button_event(e, true); return tk::Result::Continue; }, true);
   tk::bind("all", "<ButtonRelease>", [this](const tk::Event& e) { button_event(e, false); return tk::Result::Continue; }, true);
+  // A release that a widget's binding ends with "break" never reaches "all".
+  watch_key_releases([this](const std::string& keysym) {
+    tk::Event e;
+    e.keysym = keysym;
+    key_event(e, false);
+  });
   // Keys released while another window has the focus never arrive: forget
   // them when the main window loses it (Tk tells the toplevel itself too).
   root->bind("<FocusOut>", [this](const tk::Event& e) {
@@ -114,7 +126,10 @@ void Host::install() {
 
   // Return and Alt+Return generate (the content pane filters text fields).
   for (const char* seq : {"<Return>", "<Alt-Return>", "<KP_Enter>"})
-    root->bind(seq, [](const tk::Event& e) {
+    root->bind(seq, [this](const tk::Event& e) {
+      // A series run holds the window; its Stop frame keeps the focus and is
+      // not held, so its Return arrives here: no settings change, no generation.
+      if (blocked_) return tk::Result::Break;
       if (auto c = wk::find(wk::roles::contentPane)) return c->generate_event(&e);
       return tk::Result::Continue;
     }, true);
@@ -129,18 +144,21 @@ void Host::uninstall() {
   if (s.guiMain.has() && s.guiMain.get() == this) s.guiMain.reset();
   if (appconf::guiMain() == this) appconf::guiMain() = nullptr;
   wk::unregister_pane(wk::roles::backgroundThread);
-  if (tk::started()) {
+  installed_ = false;
+  if (!tk::started()) return;
+  unwatch_key_releases();
+  // Once the main window is closed the application is gone, and its
+  // bindings with it: Tk refuses every bind then.
+  if (root->alive()) {
     for (const char* seq : {"<KeyPress>", "<KeyRelease>", "<ButtonPress>", "<ButtonRelease>"}) {
       tk::unbind("all", seq);
       tk::unbind(BLOCK_TAG, seq);
     }
     for (const char* seq : {"<Motion>", "<MouseWheel>", "<<Paste>>", "<<Cut>>", "<<menu_modified>>"})
       tk::unbind(BLOCK_TAG, seq);
-    if (root->winfo_exists())
-      for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>"}) root->unbind(seq);
-    tk::set_background_error_handler(nullptr);
+    for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>"}) root->unbind(seq);
   }
-  installed_ = false;
+  tk::set_background_error_handler(nullptr);
 }
 
 // --- keys and buttons --------------------------------------------------------------
@@ -251,6 +269,35 @@ void Host::unblock() {
 
 // --- the background worker -----------------------------------------------------------
 
+void Host::start_worker1() {
+  if (worker1timer_) return;  // one check is pending already: it checks the latest design
+  worker1timer_ = tk::after(0, [this] { run_worker1(); });
+}
+
+void Host::run_worker1() {
+  worker1timer_ = 0;
+  if (worker2running_ || worker2timer_ || tk::loop_depth() > 1) {
+    // A generation is on its way (it asks again) or a dialog runs its own loop.
+    worker1timer_ = tk::after(20, [this] { run_worker1(); });
+    return;
+  }
+  wk::State& s = wk::state();
+  // Inside a batch run or a maximize the design changes under the check: none then.
+  if (!blocked_ && !codedoc::q().maximizeRunning.value_or(false) && root->alive()) {
+    try {
+      tk::update_idletasks();  // the picture is on the screen before the check takes its time
+      if (auto style = wk::find(wk::roles::stylePane)) style->check_shown();
+    } catch (const std::exception& e) {
+      try {
+        wk::set_status_error(generation_error_text(e));
+      } catch (const tools::AttributeError&) {
+      }
+    }
+  }
+  if (s.not_busy.has()) s.not_busy();
+  check_close();
+}
+
 void Host::start_worker2() {
   if (worker2timer_) return;  // one request is pending already
   // A zero-delay timer, not an idle job: it runs from the event loop after
@@ -278,6 +325,9 @@ void Host::run_worker2() {
       wk::set_status_error(generation_error_text(e));
     } catch (const tools::AttributeError&) {
     }
+    // Whatever the views show now is not the design of the settings.
+    for (auto role : {wk::roles::viewPane, wk::roles::editArea})
+      if (auto v = wk::find(role)) v->gray_out();
     wk::State& s = wk::state();
     if (s.not_busy.has()) s.not_busy();
   }
@@ -286,13 +336,16 @@ void Host::run_worker2() {
 }
 
 void Host::hand_over_pictures() {
-  // generateQr showed the view picture; the edit view gets the edit picture
-  // of the same design (the easy mode's generateQr has shown both already).
-  if (appconf::mode() == "easy") return;
+  // generateQr shows the view picture (in mode "easy" both) but leaves a
+  // stale view stale: both views take the pictures of this generation as
+  // current, so exports, mouse edits and the next grey-out work again.
+  auto view = wk::find(wk::roles::viewPane);
   auto edit = wk::find(wk::roles::editArea);
-  if (!edit) return;
-  edit->manage_from_background(codedoc::q().get_image_edit());
-  edit->manage_after_background();
+  codedoc::CodeDocument& q = codedoc::q();
+  if (view) view->manage_from_background(q.get_image_view());
+  if (edit) edit->manage_from_background(q.get_image_edit());
+  if (view) view->manage_after_background();
+  if (edit) edit->manage_after_background();
 }
 
 // --- closing -------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "appconf/appconf.h"
 #include "backdrop/backdrop.h"
 #include "codedoc/document.h"
+#include "dialogbase/dialogbase.h"
 #include "imaging/memory.h"
 #include "logolayer/logolayer.h"
 #include "widgetkit/panes.h"
@@ -17,6 +18,9 @@ void start(Host& host, const StartOptions& options) {
   logolayer::install();
   codedoc::q();  // the one design document
   host.install();
+  // Every error the user sees comes in the application's own dialog (the
+  // explicit call also keeps the linker from dropping the library).
+  dialogbase::install();
   widgetkit::init_styles();
 
 #ifdef GLY_WIRE_VIEWPANE

@@ -222,6 +222,21 @@ TEST_F(HostTest, ModifierKeysAreFollowedAndClearedOnFocusOut) {
   tk::root()->deiconify();
 }
 
+TEST_F(HostTest, AReleaseThatAWidgetEndsWithBreakStillCounts) {
+  // The content entry's key handler answers "break": "all" never sees its keys.
+  auto e = tk::make<wk::Entry>(nullptr);
+  e->grid();
+  e->bind("<KeyRelease>", [](const tk::Event&) { return tk::Result::Break; });
+  tk::update();
+  for (const char* k : {"space", "Shift_L", "Alt_L"}) {
+    SCOPED_TRACE(k);
+    key(*e, std::string("<KeyPress-") + k + ">");
+    EXPECT_TRUE(host->spaceKey() || host->shiftKey() || host->altKey());
+    key(*e, std::string("<KeyRelease-") + k + ">");
+    EXPECT_FALSE(host->spaceKey() || host->shiftKey() || host->altKey());
+  }
+}
+
 TEST_F(HostTest, ReturnAndAltReturnAskTheContentPaneToGenerate) {
   auto e = tk::make<wk::Entry>(nullptr);
   e->grid();

@@ -60,7 +60,10 @@ class Host : public widgetkit::IGuiMain,
   bool blocked() const { return blocked_; }
 
   // --- the background worker ---------------------------------------------------
-  void start_worker1() override {}
+  // The first job: the scan check of the design just shown, as a timer job
+  // (repeated requests before it runs are one); it ends the busy state.
+  void start_worker1() override;
+  bool worker1pending() const { return worker1timer_ != 0; }
   void start_worker2() override;
   bool worker2running() const override { return worker2running_; }
   bool worker2pending() const { return worker2timer_ != 0; }
@@ -86,6 +89,7 @@ class Host : public widgetkit::IGuiMain,
   void clear_keys();
 
  private:
+  void run_worker1();
   void run_worker2();
   void hand_over_pictures();
   bool work_on_stack() const;
@@ -104,6 +108,7 @@ class Host : public widgetkit::IGuiMain,
   bool blocked_ = false;
   bool busy_ = false;
   bool worker2running_ = false;
+  tk::TimerId worker1timer_ = 0;
   tk::TimerId worker2timer_ = 0;
   bool closePending_ = false;
   tk::TimerId closeTimer_ = 0;

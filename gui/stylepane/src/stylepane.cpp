@@ -409,7 +409,16 @@ void StylePane::check_core(bool gen) {
     check_color = v.color;
     return;
   }
-  const auto numbers = qrI->get_defects_number(!gen);
+  measure(!gen);
+}
+
+void StylePane::check_shown() {
+  measure(false);
+  check_gui();
+}
+
+void StylePane::measure(bool lazy) {
+  const auto numbers = qrI->get_defects_number(lazy);
   if (!numbers) {
     const Verdict v = unmeasured_verdict();
     check_text = v.text;

@@ -92,6 +92,7 @@ class StylePane : public widgetkit::IStylePane, public std::enable_shared_from_t
   void check(bool gen);
   void check_gui();
   void check_core(bool gen = true);
+  void check_shown() override;
   void maximize();
   void ol_size_maximize_show(const imaging::PicturePtr& im);
   void optimize();
@@ -136,6 +137,9 @@ class StylePane : public widgetkit::IStylePane, public std::enable_shared_from_t
   // Runs a generation of this pane's own; reports a design error in the
   // status line and answers false then.
   bool generate_reporting(const char* what);
+  // The verdict from the defect figures (lazy: those of the last analysis)
+  // and the decoding of the view picture.
+  void measure(bool lazy);
 };
 
 }  // namespace stylepane

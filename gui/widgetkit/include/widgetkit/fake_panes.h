@@ -132,6 +132,8 @@ struct StylePane : IStylePane {
   }
   void update_gui(bool preserve = false) override { gui_calls.push_back(preserve); }
   void check() override { ++checks; }
+  int shown_checks = 0;
+  void check_shown() override { ++shown_checks; }
 };
 
 struct RecordPanel : IRecordPanel {

@@ -147,6 +147,9 @@ class IStylePane {
   virtual void update_gui(bool preserveInfoCheck = false) = 0;
   // The scan check of the current design (calls the content pane's generateQr).
   virtual void check() = 0;
+  // The same check of the design the views show now, without generating it
+  // again (the host's check after each generation in mode "easy").
+  virtual void check_shown() = 0;
 };
 
 // A content editor panel: the editor (roles::recordSheet) and its batch
