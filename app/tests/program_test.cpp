@@ -1,0 +1,299 @@
+// bin/glyphora itself, as a user meets it: started as a process of its own,
+// typed into and clicked with xdotool, its exports chosen from the menu and
+// named in the save dialog, then closed as a window manager closes a window
+// (WM_DELETE_WINDOW). Where to click is measured once on the same window
+// opened in this test process (same code, same screen).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "app/host.h"
+#include "app/wires.h"
+#include "contentpane/contentpane.h"
+#include "imaging/convert.h"
+#include "imaging/png_io.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
+#include "testkit/zbar.h"
+#include "tk/testing.h"
+#include "widgetkit/panes.h"
+#include "wmclose.h"
+
+extern char** environ;
+
+namespace {
+
+namespace wk = widgetkit;
+namespace fs = std::filesystem;
+
+struct Spot {
+  int x = 0, y = 0;  // from the top-left corner of the program's X window
+};
+struct Layout {
+  Spot entry, exportPng, exportTif;
+};
+
+// X, Y of an X window as xdotool reports it.
+Spot window_position(const std::string& id) {
+  std::istringstream in(testkit::run("xdotool getwindowgeometry --shell " + id));
+  Spot s;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("X=", 0) == 0) s.x = std::stoi(line.substr(2));
+    if (line.rfind("Y=", 0) == 0) s.y = std::stoi(line.substr(2));
+  }
+  return s;
+}
+
+// A word of the shell command: the test's own temporary paths and texts.
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+class Program : public tk::testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    for (const char* tool : {"xdotool", "import", "convert"})
+      if (!testkit::have(tool)) GTEST_SKIP() << tool << " is missing";
+    dir = testkit::temp_folder();
+    fs::remove_all(dir);
+    fs::create_directories(dir / "home");
+  }
+  void TearDown() override {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+    fs::remove_all(dir);
+    GuiTest::TearDown();
+  }
+
+  // The places of the content entry and the two menu commands in the window
+  // of the mode, from the window opened here; that window is put away after.
+  Layout measure(const std::string& mode) {
+    static std::map<std::string, Layout> known;
+    if (auto it = known.find(mode); it != known.end()) return it->second;
+    Layout l;
+    tk::root()->deiconify();
+    {
+      app::Host host(tk::root());
+      app::start(host, {.resources = std::string(GLY_SOURCE_DIR) + "/resources", .mode = mode});
+      auto pane = std::dynamic_pointer_cast<contentpane::ContentPane>(wk::lookup(wk::roles::contentPane));
+      EXPECT_TRUE(pane);
+      EXPECT_TRUE(wait_for([] { return tk::root()->winfo_viewable(); }));
+      tk::update();
+      // Tk shows the menu bar as a clone of the menu, a child of "." with "#"
+      // in its name, at the top-left corner of the X window.
+      std::string bar;
+      for (auto& c : tk::root()->winfo_children())
+        if (c.find('#') != std::string::npos && tk::callv({"winfo", "class", c}).str() == "Menu") bar = c;
+      EXPECT_FALSE(bar.empty());
+      if (bar.empty()) return l;
+      const int ox = std::stoi(tk::callv({"winfo", "rootx", bar}).str());
+      const int oy = std::stoi(tk::callv({"winfo", "rooty", bar}).str());
+      auto& e = *pane->entryQrData();
+      l.entry = {e.winfo_rootx() + e.winfo_width() / 2 - ox, e.winfo_rooty() + e.winfo_height() / 2 - oy};
+      auto at = [&](int i) {
+        return Spot{std::stoi(tk::callv({bar, "xposition", i}).str()) + 12,
+                    std::stoi(tk::callv({bar, "yposition", i}).str()) + 8};
+      };
+      EXPECT_EQ(tk::callv({bar, "entrycget", 0, "-label"}).str(), "Export PNG (RGB color)...");
+      EXPECT_EQ(tk::callv({bar, "entrycget", 1, "-label"}).str(), "Export TIFF (CMYK color)...");
+      l.exportPng = at(0);
+      l.exportTif = at(1);
+      EXPECT_GT(l.exportTif.x, l.exportPng.x);
+      wk::State& s = wk::state();
+      for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
+        g->reset();
+    }
+    // Out of the way of the program's window, and never found by its title.
+    tk::root()->title("measured");
+    tk::root()->withdraw();
+    tk::update();
+    known[mode] = l;
+    return l;
+  }
+
+  // Starts bin/glyphora and finds its window.
+  void launch(const std::string& mode) {
+    layout = measure(mode);
+    std::vector<std::string> args = {std::string(GLY_BINARY_DIR) + "/bin/glyphora", "--mode", mode};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = {"HOME=" + (dir / "home").string()};
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("HOME=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    window = testkit::run("timeout 60 xdotool search --sync --name '^Glyphora$' | head -1");
+    while (!window.empty() && window.back() == '\n') window.pop_back();
+    ASSERT_FALSE(window.empty()) << "no window";
+    // The start-up generation is on the screen.
+    ASSERT_TRUE(screen_shows("")) << "nothing decodes on the screen";
+  }
+
+  // Whether the screen shows codes that all decode to text (any text for "")
+  // within about 30 seconds.
+  bool screen_shows(const std::string& text) {
+    const fs::path shot = dir / "screen.png";
+    for (int i = 0; i < 60; ++i) {
+      testkit::run("import -window root " + shot.string());
+      if (fs::exists(shot)) {
+        imaging::Picture g = imaging::convert(imaging::read_png(shot.string()), imaging::Mode::L);
+        auto found = testkit::zbar_qr_symbols(g.data, g.width, g.height);
+        bool all = !found.empty();
+        for (auto& f : found) all = all && (text.empty() || f == text);
+        if (all) return true;
+      }
+      pause_ms(500);
+    }
+    return false;
+  }
+
+  void xdo(const std::string& words) {
+    int status = 0;
+    testkit::command_output("xdotool " + words + " 2>&1", &status);
+    EXPECT_EQ(status, 0) << words;
+  }
+  void click_at(const Spot& s) {
+    const Spot w = window_position(window);
+    xdo("mousemove " + std::to_string(w.x + s.x) + " " + std::to_string(w.y + s.y) + " click 1");
+  }
+  // The content entry gets the text in place of what it held.
+  void type_content(const std::string& text) {
+    click_at(layout.entry);
+    pause_ms(200);
+    xdo("key End key --delay 5 --repeat 80 BackSpace");
+    xdo("type --delay 20 " + quoted(text));
+  }
+  void press_return() { xdo("key Return"); }
+
+  // A menu command, then the save dialog (found by the start of its title,
+  // shown: Tk keeps a closed one withdrawn) with the file name typed.
+  void export_as(const Spot& item, const std::string& dialogTitle, const fs::path& file) {
+    click_at(item);
+    std::string dialog = testkit::run("timeout 30 xdotool search --sync --onlyvisible --name " +
+                                      quoted("^" + dialogTitle) + " | head -1");
+    while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
+    ASSERT_FALSE(dialog.empty()) << "no save dialog; an error dialog? "
+                                 << testkit::run("xdotool search --name '^Error$'");
+    xdo("windowfocus " + dialog);
+    pause_ms(300);
+    xdo("type --delay 15 " + quoted(file.string()));
+    xdo("key Return");
+    for (int i = 0; i < 60 && !fs::exists(file); ++i) pause_ms(250);
+    ASSERT_TRUE(fs::exists(file)) << file;
+  }
+  void export_png(const fs::path& file) { export_as(layout.exportPng, "Export code in RGB color", file); }
+  void export_tif(const fs::path& file) {
+    export_as(layout.exportTif, "Export code in CMYK color", file);
+  }
+  // What zbar reads in a CMYK TIFF, through ImageMagick's RGB picture of it.
+  std::string decode_tif(const fs::path& tif) {
+    const fs::path png = tif.string() + ".png";
+    testkit::run("convert " + quoted(tif.string()) + " -colorspace sRGB " + quoted(png.string()));
+    return testkit::zbarimg(png);
+  }
+
+  // The window manager's close request; the exit status (-1: still running
+  // after about 30 seconds).
+  int close_and_wait() {
+    EXPECT_TRUE(app_test::send_wm_delete_window(std::stoul(window, nullptr, 0)));
+    int status = 0;
+    for (int i = 0; i < 300; ++i) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      pause_ms(100);
+    }
+    return -1;
+  }
+  std::string said() const {
+    std::ifstream in(dir / "stderr.txt");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path dir;
+  pid_t pid = 0;
+  std::string window;
+  Layout layout;
+};
+
+// Typed, Return, exported through the menu and the save dialog, twice, and
+// once as CMYK TIFF; then closed: in both modes.
+TEST_F(Program, TypeGenerateExportTwiceThenTiffAndClose) {
+  for (const std::string mode : {"easy", "expert"}) {
+    SCOPED_TRACE(mode);
+    launch(mode);
+    if (HasFatalFailure()) return;
+    const std::string texts[] = {"https://example.org/" + mode + "/one", "https://example.org/" + mode + "/two"};
+    for (int k = 0; k < 2; ++k) {
+      type_content(texts[k]);
+      press_return();
+      ASSERT_TRUE(screen_shows(texts[k]));
+      const fs::path png = dir / (mode + std::to_string(k) + ".png");
+      export_png(png);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(testkit::zbarimg(png), texts[k]);
+    }
+    const fs::path tif = dir / (mode + ".tif");
+    export_tif(tif);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(decode_tif(tif), texts[1]);
+    EXPECT_EQ(close_and_wait(), 0);
+    EXPECT_EQ(said(), "");
+  }
+}
+
+// Closed by the window manager in every state: exit status 0, nothing said.
+TEST_F(Program, ClosedByTheWindowManagerItEndsWell) {
+  struct Case {
+    std::string name, mode;
+    std::function<void()> before;
+  };
+  const std::vector<Case> cases = {
+      {"idle", "easy", [] {}},
+      {"after edits", "easy", [&] { type_content("edited, not generated"); }},
+      {"during a generation", "easy",
+       [&] {
+         type_content("https://example.org/generating");
+         press_return();
+       }},
+      {"expert, after a generation", "expert",
+       [&] {
+         type_content("https://example.org/expert");
+         press_return();
+         EXPECT_TRUE(screen_shows("https://example.org/expert"));
+       }},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    launch(c.mode);
+    if (HasFatalFailure()) return;
+    c.before();
+    EXPECT_EQ(close_and_wait(), 0);
+    EXPECT_EQ(said(), "");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,305 @@
+// The main workflow in the window bin/glyphora opens (started in-process as
+// main() starts it, with every pane), driven with real X input (xdotool):
+// edit, generate, the views current again, a module click; the check report
+// of mode "easy"; the error dialog; a Return during a series run; the
+// content editor panels that are not shown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "app/host.h"
+#include "app/wires.h"
+#include "appconf/appconf.h"
+#include "codedoc/document.h"
+#include "contentpane/contentpane.h"
+#include "imaging/convert.h"
+#include "recordsheet/batch.h"
+#include "recordsheet/panel.h"
+#include "stylepane/stylepane.h"
+#include "testkit/command.h"
+#include "testkit/logo.h"
+#include "testkit/tempdir.h"
+#include "testkit/zbar.h"
+#include "tk/testing.h"
+#include "viewpane/viewpane.h"
+#include "xdo.h"
+
+namespace {
+
+namespace wk = widgetkit;
+namespace fs = std::filesystem;
+
+using app_test::click;
+using app_test::xdo;
+
+class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    start(GetParam());
+  }
+  void start(const std::string& mode) {
+    appconf::new_project();  // nothing of an earlier test's design
+    host = std::make_unique<app::Host>(tk::root());
+    app::start(*host, {.resources = std::string(GLY_SOURCE_DIR) + "/resources", .mode = mode});
+    pane = std::dynamic_pointer_cast<contentpane::ContentPane>(wk::lookup(wk::roles::contentPane));
+    view = std::dynamic_pointer_cast<viewpane::ViewPane>(wk::lookup(wk::roles::viewPane));
+    edit = std::dynamic_pointer_cast<viewpane::ViewPane>(wk::lookup(wk::roles::editArea));
+    style = std::dynamic_pointer_cast<stylepane::StylePane>(wk::lookup(wk::roles::stylePane));
+    ASSERT_TRUE(pane && view && edit && style);
+    ASSERT_TRUE(wait_for([] { return tk::root()->winfo_viewable(); }));
+    ASSERT_TRUE(wait_for([&] { return status() == "ok." && idle(); }));
+  }
+  void TearDown() override {
+    wk::State& s = wk::state();
+    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
+      g->reset();
+    pane.reset();
+    view.reset();
+    edit.reset();
+    style.reset();
+    host.reset();
+    appconf::mode() = "easy";
+    fs::remove_all(testkit::temp_folder());
+    GuiTest::TearDown();
+  }
+  std::string status() const { return pane->labelStatus->get(); }
+  bool idle() const {
+    return !host->busy() && !host->worker2pending() && !host->worker2running() && !host->worker1pending();
+  }
+  void type_into_entry(const std::string& text) {
+    pane->entryQrData()->set("");
+    pane->entryQrData()->focus_force();
+    tk::update();
+    xdo({"type", "--delay", "15", text});
+  }
+  // Return in the entry, then waits for the generation and the jobs after it.
+  void generate_by_return() {
+    pane->set_status_bar("");
+    pane->entryQrData()->focus_force();
+    tk::update();
+    xdo({"key", "Return"});
+    ASSERT_TRUE(wait_for([&] { return status() == "ok." && idle(); })) << status();
+  }
+  std::string check_line() const {
+    auto& c = *pane->labelInfoCheck();
+    return c.info ? c.info->get() : c.label->get();
+  }
+  std::string check_colour() const {
+    auto& c = *pane->labelInfoCheck();
+    return c.info ? c.info->cget("foreground") : c.label->cget("foreground");
+  }
+  std::vector<std::string> decode(const imaging::PicturePtr& p) const {
+    imaging::Picture g = imaging::convert(*p, imaging::Mode::L);
+    return testkit::zbar_qr_symbols(g.data, g.width, g.height);
+  }
+
+  std::unique_ptr<app::Host> host;
+  std::shared_ptr<contentpane::ContentPane> pane;
+  std::shared_ptr<viewpane::ViewPane> view, edit;
+  std::shared_ptr<stylepane::StylePane> style;
+};
+
+// Typing greys the preview; Return generates and both views are current
+// again, every time; the export writes the new code; a click forces a module.
+TEST_P(Workflow, EachGenerationLeavesBothViewsCurrent) {
+  const fs::path dir = testkit::temp_folder();
+  fs::create_directories(dir);
+  for (const std::string text : {"https://example.org/first", "second text, typed"}) {
+    SCOPED_TRACE(text);
+    type_into_entry(text);
+    EXPECT_TRUE(view->grayedOut());  // the typed change greys the picture out
+    EXPECT_THROW(view->export_rgb_to((dir / "stale.png").string()), viewpane::ExceptionGrayedOut);
+    generate_by_return();
+    EXPECT_FALSE(view->grayedOut());
+    EXPECT_FALSE(edit->grayedOut());
+    EXPECT_EQ(decode(view->canvasImage->pilIm), std::vector<std::string>{text});
+    EXPECT_EQ(decode(edit->canvasImage->pilIm), std::vector<std::string>{text});
+    const fs::path out = dir / "code.png";
+    view->export_rgb_to(out.string());
+    EXPECT_EQ(testkit::zbarimg(out), text);
+  }
+
+  // A plain click on a data module of the preview forces it.
+  codedoc::CodeDocument& q = codedoc::q();
+  const std::pair<int, int> m{9, 12};
+  ASSERT_FALSE(q.pinWhite()->is_forced(m.first, m.second) || q.pinBlack()->is_forced(m.first, m.second));
+  auto c = view->module_to_canvas(m);
+  const int half = static_cast<int>(appconf::qr().attr("moduleSizePixels").as_int() * view->zoomFactor / 2);
+  const int x = view->viewCan->winfo_rootx() + c.first + half, y = view->viewCan->winfo_rooty() + c.second + half;
+  xdo({"mousemove", std::to_string(x), std::to_string(y)});
+  ASSERT_TRUE(wait_for([&] { return view->cursorQrXy && *view->cursorQrXy == std::make_optional(m); }));
+  EXPECT_TRUE(view->idCursorMod.has_value());  // the module cursor is drawn
+  EXPECT_FALSE(host->spaceKey());  // released after the blanks typed in the entry
+  EXPECT_TRUE(view->is_editable());
+  xdo({"click", "1"});
+  EXPECT_TRUE(wait_for([&] { return q.pinWhite()->is_forced(m.first, m.second) || q.pinBlack()->is_forced(m.first, m.second); }));
+  EXPECT_TRUE(wait_for([&] { return idle(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Workflow, ::testing::Values("easy", "expert"));
+
+class EasyWindow : public Workflow {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    start("easy");
+  }
+};
+
+// Every generation in mode "easy" is checked: the report of the design
+// options pane's check in the content pane's check line, and the busy
+// state ends.
+TEST_F(EasyWindow, EveryGenerationIsCheckedAndReported) {
+  type_into_entry("https://example.org/checked");
+  pane->labelInfoCheck()->set("");
+  generate_by_return();
+  EXPECT_FALSE(host->busy());
+  const std::string line = check_line();
+  std::smatch mt;
+  ASSERT_TRUE(std::regex_match(line, mt, std::regex(R"((-?\d+)/(\d+) \(-?\d+\.\d%\)  Recognized\.)"))) << line;
+  // The words and the colour of the pane's own check of this design.
+  auto numbers = codedoc::q().get_defects_number(true);
+  ASSERT_TRUE(numbers);
+  const stylepane::Verdict expected =
+      stylepane::check_verdict(numbers->reserve(), numbers->correctablePerBlock, true, false);
+  EXPECT_EQ(line, expected.text);
+  EXPECT_EQ(check_colour(), expected.color);
+
+  // A large logo at level L: the code no longer reads, and the report says so.
+  pane->labelComboQrEcl->set("L (7%)");
+  pane->labelComboQrEcl->combo->event_generate("<<ComboboxSelected>>");
+  style->thumbOl->set_im(testkit::logo(120));
+  style->spinSizeX->set(codedoc::q().get_size_pixels().first * 3 / 4);
+  style->update_appconf();
+  generate_by_return();
+  EXPECT_TRUE(decode(view->canvasImage->pilIm).empty());
+  const std::string bad = check_line();
+  EXPECT_NE(bad.find(" NOT recognized!"), std::string::npos) << bad;
+  EXPECT_EQ(check_colour(), "red");
+  EXPECT_EQ(status(), "ok.");
+}
+
+// An error of the running program comes in the application's dialog.
+TEST_F(EasyWindow, ErrorsAreShownInTheSimpleDialog) {
+  const fs::path dir = testkit::temp_folder();
+  fs::create_directories(dir);
+  const fs::path notBook = dir / "notes.xls";
+  { std::ofstream(notBook) << "this is no workbook\n"; }
+  auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
+  ASSERT_TRUE(batch);
+  click(*pane->buttonBatch);
+  ASSERT_TRUE(wait_for([&] { return batch->visible(); }));
+  std::string title, messageClass, message, buttons;
+  tk::after(300, [&] {
+    for (auto& w : tk::root()->winfo_children()) {
+      if (tk::callv({"winfo", "class", w}).str() != "Toplevel") continue;
+      title = tk::callv({"wm", "title", w}).str();
+      for (auto& c : tk::callv({"winfo", "children", w}).strings()) {
+        const std::string cls = tk::callv({"winfo", "class", c}).str();
+        if (cls == "Message") messageClass = cls, message = tk::callv({c, "cget", "-text"}).str();
+        for (auto& b : tk::callv({"winfo", "children", c}).strings())
+          if (tk::callv({"winfo", "class", b}).str() == "TButton") buttons += tk::callv({b, "cget", "-text"}).str();
+      }
+      tk::callv({"focus", "-force", w});
+    }
+    // The user presses Return: the dialog's default, "OK".
+    tk::after(100, [] { std::system("xdotool key Return"); });
+  });
+  // Loaded from an event handler, as the "Open..." button loads it.
+  bool loaded = false;
+  tk::after(0, [&] {
+    loaded = true;
+    batch->batchDataPage->load_data_file(notBook.string());
+  });
+  ASSERT_TRUE(wait_for([&] { return loaded && !title.empty(); }));
+  ASSERT_TRUE(wait_for([&] {
+    for (auto& w : tk::root()->winfo_children())
+      if (tk::callv({"winfo", "class", w}).str() == "Toplevel") return false;
+    return true;
+  }));  // closed by Return
+  EXPECT_EQ(title, "Error");
+  EXPECT_EQ(messageClass, "Message");
+  EXPECT_NE(message.find(": "), std::string::npos) << message;  // the error's class, ": ", its message
+  EXPECT_EQ(buttons, "OK");
+  EXPECT_FALSE(batch->batchDataPage->table);
+}
+
+// Return and Alt+Return typed while a series runs change nothing: no
+// generation during the run and none after it.
+TEST_F(EasyWindow, ReturnDuringASeriesRunDoesNotGenerate) {
+  const fs::path dir = testkit::temp_folder();
+  fs::create_directories(dir / "out");
+  auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
+  ASSERT_TRUE(batch);
+  pane->entryQrData()->set("the entry's own text");
+  click(*pane->buttonBatch);
+  ASSERT_TRUE(wait_for([&] { return batch->visible(); }));
+  auto& page = *batch->batchDataPage;
+  page.load_data_file(std::string(GLY_SOURCE_DIR) + "/gui/seriespanel/tests/fixtures/five.xls");
+  ASSERT_TRUE(page.table);
+  page.set_output_folder((dir / "out").string());
+  ASSERT_TRUE(wait_for([&] { return idle(); }));  // the loaded file's first data set is shown
+  int generations = 0;
+  host->generation = [&] { ++generations; };
+  bool sent = false;
+  // Sent once the run holds the window (the timer fires in its first update):
+  // the keys wait in the queue for the run's next event processing.
+  tk::after(0, [&] {
+    sent = host->blocked();
+    std::system("xdotool key Return key alt+Return");
+  });
+  page.run_png();
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(page.labelProgress->get(), "5 / 5 ok");
+  bool done = false;
+  tk::after(300, [&] { done = true; });
+  while (!done) tk::do_one_event(true);
+  EXPECT_EQ(generations, 0);
+  EXPECT_FALSE(host->worker2pending());
+  const auto shown = decode(view->canvasImage->pilIm);  // a code of the series, not the entry's text
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].rfind("five rows: number ", 0), 0u) << shown[0];
+  EXPECT_EQ(testkit::zbarimg(dir / "out" / "row5.png"), "five rows: number 5");
+}
+
+// A content editor panel that another panel or its "X" put away is out of
+// view and takes no keys; shown again, it has kept its content.
+TEST_F(EasyWindow, APanelPutAwayIsRemovedAndTakesNoInput) {
+  auto sheet = std::dynamic_pointer_cast<recordsheet::RecordsheetPanel>(wk::lookup(wk::roles::recordSheet));
+  auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
+  ASSERT_TRUE(sheet && batch);
+  EXPECT_FALSE(sheet->toggledFrame->winfo_ismapped());
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  sheet->switch_page(sheet->vcardPage);
+  auto field = sheet->vcardPage->firstName->entry;
+  ASSERT_TRUE(wait_for([&] { return field->winfo_viewable(); }));
+  click(*field);
+  xdo({"type", "--delay", "15", "Ann"});
+  EXPECT_EQ(field->get(), "Ann");
+
+  click(*pane->buttonBatch);
+  ASSERT_TRUE(wait_for([&] { return batch->visible() && !sheet->visible(); }));
+  click(*batch->closeButton);
+  ASSERT_TRUE(wait_for([&] { return !batch->visible(); }));
+  tk::update();
+  EXPECT_FALSE(sheet->toggledFrame->winfo_ismapped());
+  EXPECT_FALSE(batch->toggledFrame->winfo_ismapped());
+  EXPECT_FALSE(field->winfo_viewable());
+  // Keys typed now reach no field of the panel.
+  xdo({"type", "--delay", "15", "xyz"});
+  EXPECT_EQ(field->get(), "Ann");
+  EXPECT_EQ(sheet->vcardPage->lastName->entry->get(), "");
+
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible() && field->winfo_viewable(); }));
+  EXPECT_EQ(field->get(), "Ann");
+}
+
+}  // namespace
