@@ -74,6 +74,19 @@ TEST_F(Dialog, ErrorReportEndsByButtonReturnOrClose) {
   }
 }
 
+TEST_F(Dialog, GoOnADialogAlreadyOnTheScreenStillWaitsForTheChoice) {
+  SimpleDialog d(*tk::root(), error_report());
+  // Events processed between construction and go: the dialog is mapped and
+  // its visibility event is gone already.
+  ASSERT_TRUE(wait_for([&] { return d.root->winfo_viewable(); }));
+  tk::update();
+  std::string grab;
+  drive(d, {[&] { grab = d.root->grab_status(); }, [&d] { d.buttons[0]->invoke(); }});
+  EXPECT_EQ(d.go(), 0);
+  EXPECT_FALSE(timed_out);
+  EXPECT_EQ(grab, "local");
+}
+
 TEST_F(Dialog, GoIsModal) {
   SimpleDialog d(*tk::root(), error_report());
   std::string grab;
