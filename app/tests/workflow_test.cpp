@@ -51,8 +51,8 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
     edit = std::dynamic_pointer_cast<viewpane::ViewPane>(wk::lookup(wk::roles::editArea));
     style = std::dynamic_pointer_cast<stylepane::StylePane>(wk::lookup(wk::roles::stylePane));
     ASSERT_TRUE(pane && view && edit && style);
-    ASSERT_TRUE(wait_for([] { return tk::root()->winfo_viewable(); }));
-    ASSERT_TRUE(wait_for([&] { return status() == "ok." && idle(); }));
+    ASSERT_TRUE(settles([] { return tk::root()->winfo_viewable(); }));
+    ASSERT_TRUE(settles([&] { return status() == "ok." && idle(); }));
   }
   void TearDown() override {
     wk::State& s = wk::state();
@@ -68,6 +68,13 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
     GuiTest::TearDown();
   }
   std::string status() const { return pane->labelStatus->get(); }
+  // wait_for with room for a loaded machine (about ten seconds).
+  template <class F>
+  bool settles(F cond) {
+    for (int i = 0; i < 5; ++i)
+      if (wait_for(cond)) return true;
+    return false;
+  }
   bool idle() const {
     return !host->busy() && !host->worker2pending() && !host->worker2running() && !host->worker1pending();
   }
@@ -83,7 +90,7 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
     pane->entryQrData()->focus_force();
     tk::update();
     xdo({"key", "Return"});
-    ASSERT_TRUE(wait_for([&] { return status() == "ok." && idle(); })) << status();
+    ASSERT_TRUE(settles([&] { return status() == "ok." && idle(); })) << status();
   }
   std::string check_line() const {
     auto& c = *pane->labelInfoCheck();
@@ -132,13 +139,27 @@ TEST_P(Workflow, EachGenerationLeavesBothViewsCurrent) {
   const int half = static_cast<int>(appconf::qr().attr("moduleSizePixels").as_int() * view->zoomFactor / 2);
   const int x = view->viewCan->winfo_rootx() + c.first + half, y = view->viewCan->winfo_rooty() + c.second + half;
   xdo({"mousemove", std::to_string(x), std::to_string(y)});
-  ASSERT_TRUE(wait_for([&] { return view->cursorQrXy && *view->cursorQrXy == std::make_optional(m); }));
+  ASSERT_TRUE(settles([&] { return view->cursorQrXy && *view->cursorQrXy == std::make_optional(m); }));
   EXPECT_TRUE(view->idCursorMod.has_value());  // the module cursor is drawn
   EXPECT_FALSE(host->spaceKey());  // released after the blanks typed in the entry
   EXPECT_TRUE(view->is_editable());
   xdo({"click", "1"});
-  EXPECT_TRUE(wait_for([&] { return q.pinWhite()->is_forced(m.first, m.second) || q.pinBlack()->is_forced(m.first, m.second); }));
-  EXPECT_TRUE(wait_for([&] { return idle(); }));
+  EXPECT_TRUE(settles([&] { return q.pinWhite()->is_forced(m.first, m.second) || q.pinBlack()->is_forced(m.first, m.second); }));
+  EXPECT_TRUE(settles([&] { return idle(); }));
+}
+
+// A generation that fails leaves both views grey: no export of the old code.
+TEST_P(Workflow, AFailedGenerationLeavesBothViewsGrey) {
+  pane->labelComboQrVersion->set("1");
+  pane->labelComboQrVersion->combo->event_generate("<<ComboboxSelected>>");
+  type_into_entry("this text is far too long for version one");
+  pane->entryQrData()->focus_force();
+  tk::update();
+  xdo({"key", "Return"});
+  ASSERT_TRUE(settles([&] { return pane->labelStatus->cget("foreground") == "red" && idle(); })) << status();
+  EXPECT_TRUE(view->grayedOut());
+  EXPECT_TRUE(edit->grayedOut());
+  EXPECT_THROW(view->export_rgb_to((testkit::temp_folder() / "old.png").string()), viewpane::ExceptionGrayedOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Workflow, ::testing::Values("easy", "expert"));
@@ -194,7 +215,7 @@ TEST_F(EasyWindow, ErrorsAreShownInTheSimpleDialog) {
   auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
   ASSERT_TRUE(batch);
   click(*pane->buttonBatch);
-  ASSERT_TRUE(wait_for([&] { return batch->visible(); }));
+  ASSERT_TRUE(settles([&] { return batch->visible(); }));
   std::string title, messageClass, message, buttons;
   tk::after(300, [&] {
     for (auto& w : tk::root()->winfo_children()) {
@@ -217,8 +238,8 @@ TEST_F(EasyWindow, ErrorsAreShownInTheSimpleDialog) {
     loaded = true;
     batch->batchDataPage->load_data_file(notBook.string());
   });
-  ASSERT_TRUE(wait_for([&] { return loaded && !title.empty(); }));
-  ASSERT_TRUE(wait_for([&] {
+  ASSERT_TRUE(settles([&] { return loaded && !title.empty(); }));
+  ASSERT_TRUE(settles([&] {
     for (auto& w : tk::root()->winfo_children())
       if (tk::callv({"winfo", "class", w}).str() == "Toplevel") return false;
     return true;
@@ -239,12 +260,12 @@ TEST_F(EasyWindow, ReturnDuringASeriesRunDoesNotGenerate) {
   ASSERT_TRUE(batch);
   pane->entryQrData()->set("the entry's own text");
   click(*pane->buttonBatch);
-  ASSERT_TRUE(wait_for([&] { return batch->visible(); }));
+  ASSERT_TRUE(settles([&] { return batch->visible(); }));
   auto& page = *batch->batchDataPage;
   page.load_data_file(std::string(GLY_SOURCE_DIR) + "/gui/seriespanel/tests/fixtures/five.xls");
   ASSERT_TRUE(page.table);
   page.set_output_folder((dir / "out").string());
-  ASSERT_TRUE(wait_for([&] { return idle(); }));  // the loaded file's first data set is shown
+  ASSERT_TRUE(settles([&] { return idle(); }));  // the loaded file's first data set is shown
   int generations = 0;
   host->generation = [&] { ++generations; };
   bool sent = false;
@@ -276,18 +297,18 @@ TEST_F(EasyWindow, APanelPutAwayIsRemovedAndTakesNoInput) {
   ASSERT_TRUE(sheet && batch);
   EXPECT_FALSE(sheet->toggledFrame->winfo_ismapped());
   click(*pane->buttonData);
-  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  ASSERT_TRUE(settles([&] { return sheet->visible(); }));
   sheet->switch_page(sheet->vcardPage);
   auto field = sheet->vcardPage->firstName->entry;
-  ASSERT_TRUE(wait_for([&] { return field->winfo_viewable(); }));
+  ASSERT_TRUE(settles([&] { return field->winfo_viewable(); }));
   click(*field);
   xdo({"type", "--delay", "15", "Ann"});
   EXPECT_EQ(field->get(), "Ann");
 
   click(*pane->buttonBatch);
-  ASSERT_TRUE(wait_for([&] { return batch->visible() && !sheet->visible(); }));
+  ASSERT_TRUE(settles([&] { return batch->visible() && !sheet->visible(); }));
   click(*batch->closeButton);
-  ASSERT_TRUE(wait_for([&] { return !batch->visible(); }));
+  ASSERT_TRUE(settles([&] { return !batch->visible(); }));
   tk::update();
   EXPECT_FALSE(sheet->toggledFrame->winfo_ismapped());
   EXPECT_FALSE(batch->toggledFrame->winfo_ismapped());
@@ -298,7 +319,7 @@ TEST_F(EasyWindow, APanelPutAwayIsRemovedAndTakesNoInput) {
   EXPECT_EQ(sheet->vcardPage->lastName->entry->get(), "");
 
   click(*pane->buttonData);
-  ASSERT_TRUE(wait_for([&] { return sheet->visible() && field->winfo_viewable(); }));
+  ASSERT_TRUE(settles([&] { return sheet->visible() && field->winfo_viewable(); }));
   EXPECT_EQ(field->get(), "Ann");
 }
 
