@@ -28,7 +28,8 @@ struct StartOptions {
   std::string mode = "easy";   // "easy" or "expert"
 };
 // The start-up, in this order: resource folder and mode, the layer hooks,
-// the design document, the host's registrations, then every wired pane
+// the design document, the host's registrations, the error dialog
+// (dialogbase's SimpleDialog behind widgetkit::error), then every wired pane
 // (views, batch panel, content editor panels, content pane, design options
 // pane) and the content pane's initial_update; the window is fitted to its
 // content. The event loop is the caller's.
