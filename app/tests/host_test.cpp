@@ -137,6 +137,36 @@ TEST_F(HostTest, TheJobHandsTheEditPictureOverInExpertMode) {
   appconf::mode() = "easy";
 }
 
+TEST_F(HostTest, TheFirstJobChecksTheShownDesignOnceAndEndsTheBusyState) {
+  auto style = std::make_shared<wk::fakes::StylePane>();
+  wk::register_pane<wk::IStylePane>(wk::roles::stylePane, style);
+  // Generations that follow each other: one check, after the last of them.
+  int generations = 0;
+  host->generation = [&] {
+    ++generations;
+    wk::state().busy();
+    host->start_worker1();
+    EXPECT_EQ(style->shown_checks, 0);  // never inside the generation
+  };
+  host->start_worker2();
+  host->start_worker1();
+  host->start_worker1();
+  ASSERT_TRUE(wait_for([&] { return style->shown_checks > 0; }));
+  pump(60);
+  EXPECT_EQ(generations, 1);
+  EXPECT_EQ(style->shown_checks, 1);
+  EXPECT_FALSE(host->busy());
+  // While a series run holds the window there is no check, but the busy state ends.
+  wk::state().busy();
+  host->block();
+  host->start_worker1();
+  pump(60);
+  EXPECT_EQ(style->shown_checks, 1);
+  EXPECT_FALSE(host->busy());
+  host->unblock();
+  wk::unregister_pane(wk::roles::stylePane);
+}
+
 TEST_F(HostTest, TheJobWaitsWhileTheWindowIsBlocked) {
   int runs = 0;
   host->generation = [&] { ++runs; };
