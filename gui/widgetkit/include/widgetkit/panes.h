@@ -63,7 +63,8 @@ class IGuiMain : public appconf::GuiMainBase, public AltKeyFlag {
 class IBackgroundThread {
  public:
   virtual ~IBackgroundThread() = default;
-  // The first job: nothing to do in this program.
+  // The first job, after each generation in mode "easy": the check of the
+  // design just shown; it ends the busy state.
   virtual void start_worker1() = 0;
   // Requests a generation (the content pane's generateQr) as soon as the
   // event loop is free; repeated requests before it runs are one request.
