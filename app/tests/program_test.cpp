@@ -29,6 +29,7 @@
 #include "tk/testing.h"
 #include "widgetkit/panes.h"
 #include "wmclose.h"
+#include "pane_slots.h"
 
 extern char** environ;
 
@@ -113,9 +114,7 @@ class Program : public tk::testing::GuiTest {
       l.exportPng = at(0);
       l.exportTif = at(1);
       EXPECT_GT(l.exportTif.x, l.exportPng.x);
-      wk::State& s = wk::state();
-      for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
-        g->reset();
+      app_test::forget_panes();
     }
     // Out of the way of the program's window, and never found by its title.
     tk::root()->title("measured");

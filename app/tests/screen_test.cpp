@@ -26,6 +26,7 @@
 #include "testkit/tempdir.h"
 #include "tk/testing.h"
 #include "viewpane/viewpane.h"
+#include "pane_slots.h"
 #include "xdo.h"
 
 namespace {
@@ -120,9 +121,7 @@ class Screen : public tk::testing::GuiTest {
   void SetUp() override {}  // start() does it, with the mode of the test
   void TearDown() override {
     if (!host) return;
-    wk::State& s = wk::state();
-    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
-      g->reset();
+    app_test::forget_panes();
     pane.reset();
     view.reset();
     edit.reset();

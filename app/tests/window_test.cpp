@@ -14,6 +14,7 @@
 #include "testkit/zbar.h"
 #include "tk/testing.h"
 #include "widgetkit/fake_panes.h"
+#include "pane_slots.h"
 #include "xdo.h"
 
 namespace {
@@ -37,9 +38,7 @@ class MainWindow : public tk::testing::GuiTest {
     ASSERT_TRUE(wait_for([&] { return status() == "ok."; }));
   }
   void TearDown() override {
-    wk::State& s = wk::state();
-    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
-      g->reset();
+    app_test::forget_panes();
     pane.reset();
     host.reset();
     std::filesystem::remove_all(testkit::temp_folder());

@@ -25,6 +25,7 @@
 #include "testkit/zbar.h"
 #include "tk/testing.h"
 #include "viewpane/viewpane.h"
+#include "pane_slots.h"
 #include "xdo.h"
 
 namespace {
@@ -55,9 +56,7 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
     ASSERT_TRUE(settles([&] { return status() == "ok." && idle(); }));
   }
   void TearDown() override {
-    wk::State& s = wk::state();
-    for (auto* g : {&s.contentPane, &s.viewPane, &s.editArea, &s.stylePane, &s.recordSheet, &s.recordSheetBatch})
-      g->reset();
+    app_test::forget_panes();
     pane.reset();
     view.reset();
     edit.reset();

@@ -423,11 +423,7 @@ TEST_F(VCardPageTest, ScrollOneUnitWhateverTheDelta) {
 // Cards written by other programs: python3-vobject (vCard 3.0) and an
 // Android-style 2.1 card with quoted-printable values.
 TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
-  const std::string script = std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py";
-  int status = 0;
-  // Debian's own interpreter, which has python3-vobject.
-  testkit::command_output("/usr/bin/python3 '" + script + "' '" + dir.string() + "'", &status);
-  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  ASSERT_TRUE(make_foreign_vcards(dir)) << "make_vcards.py failed";
 
   vc->import_vcard_file(file("vobject30.vcf"));
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
@@ -474,10 +470,7 @@ TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
 
 // Both cards in one file: the first is read, and the user is told so.
 TEST_F(VCardPageTest, AFileOfSeveralCardsReadsTheFirstAndSaysSo) {
-  const std::string script = std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py";
-  int status = 0;
-  testkit::command_output("/usr/bin/python3 '" + script + "' '" + dir.string() + "'", &status);
-  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  ASSERT_TRUE(make_foreign_vcards(dir)) << "make_vcards.py failed";
   {
     std::ofstream both(file("both.vcf"), std::ios::binary);
     for (const char* name : {"vobject30.vcf", "android21.vcf"}) {

@@ -2,10 +2,12 @@
 // loading, the root window registered, error dialogs recorded instead of shown.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "appconf/appconf.h"
+#include "testkit/command.h"
 #include "tk/testing.h"
 #include "widgetkit/fake_panes.h"
 #include "widgetkit/widgetkit.h"
@@ -72,3 +74,14 @@ class RsTest : public tk::testing::GuiTest {
 
   std::vector<std::string> dialogs;
 };
+
+// The vCard files of other programs (python3-vobject and hand-made 2.1
+// cards), written into `dir` by the committed script with Debian's own
+// interpreter, which has python3-vobject. True when the script succeeded.
+inline bool make_foreign_vcards(const std::filesystem::path& dir) {
+  int status = 0;
+  testkit::command_output("/usr/bin/python3 '" + std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py' '" +
+                              dir.string() + "'",
+                          &status);
+  return status == 0;
+}

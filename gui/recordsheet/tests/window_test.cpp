@@ -109,11 +109,7 @@ TEST_F(Window, ImportButtonReadsForeignCardsAndTheCodeHoldsTheNumber) {
   const auto dir = testkit::temp_folder();
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
-  int status = 0;
-  testkit::command_output("/usr/bin/python3 '" + std::string(GLY_TEST_DIR) + "/tests/data/make_vcards.py' '" +
-                              dir.string() + "'",
-                          &status);
-  ASSERT_EQ(status, 0) << "make_vcards.py failed";
+  ASSERT_TRUE(make_foreign_vcards(dir)) << "make_vcards.py failed";
   appconf::qr().set_attr("version", 10);  // room for a card
   codedoc::q().set_params(10, 2);
   panel->show();
