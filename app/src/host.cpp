@@ -318,7 +318,9 @@ void Host::run_worker2() {
     if (generation) generation();
     else {
       wk::lookup(wk::roles::contentPane)->generateQr();
-      hand_over_pictures();
+      // In mode "easy" generateQr shows both pictures as current itself:
+      // drawing them twice would double the wait for the picture.
+      if (appconf::mode() != "easy") hand_over_pictures();
     }
   } catch (const std::exception& e) {
     try {
@@ -336,13 +338,14 @@ void Host::run_worker2() {
 }
 
 void Host::hand_over_pictures() {
-  // generateQr shows the view picture (in mode "easy" both) but leaves a
-  // stale view stale: both views take the pictures of this generation as
-  // current, so exports, mouse edits and the next grey-out work again.
+  // generateQr shows the view picture but leaves a stale view stale: both
+  // views take the pictures of this generation as current, so exports,
+  // mouse edits and the next grey-out work again. The view picture is the
+  // one generateQr has just made.
   auto view = wk::find(wk::roles::viewPane);
   auto edit = wk::find(wk::roles::editArea);
   codedoc::CodeDocument& q = codedoc::q();
-  if (view) view->manage_from_background(q.get_image_view());
+  if (view) view->manage_from_background(q.get_image_view({.last = true}));
   if (edit) edit->manage_from_background(q.get_image_edit());
   if (view) view->manage_after_background();
   if (edit) edit->manage_after_background();

@@ -172,6 +172,20 @@ class EasyWindow : public Workflow {
   }
 };
 
+// A generation in mode "easy" draws each view once, as the current picture:
+// a second drawing of the same pictures would double the wait for them.
+TEST_F(EasyWindow, AGenerationDrawsEachViewOnce) {
+  type_into_entry("https://example.org/drawn-once");
+  ASSERT_TRUE(view->grayedOut());
+  const long long viewDraws = view->drawCount, editDraws = edit->drawCount;
+  generate_by_return();
+  EXPECT_EQ(view->drawCount - viewDraws, 1);
+  EXPECT_EQ(edit->drawCount - editDraws, 1);
+  EXPECT_FALSE(view->grayedOut());
+  EXPECT_FALSE(edit->grayedOut());
+  EXPECT_EQ(decode(view->canvasImage->pilIm), std::vector<std::string>{"https://example.org/drawn-once"});
+}
+
 // Every generation in mode "easy" is checked: the report of the design
 // options pane's check in the content pane's check line, and the busy
 // state ends.

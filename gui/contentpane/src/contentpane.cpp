@@ -551,10 +551,12 @@ tk::Result ContentPane::generateQr() {
   update_appconf();
   if (appconf::mode() == "easy") {
     q.make_q();
+    // The pictures of this generation are current: shown not greyed out,
+    // so the host need not hand them over again.
     auto view = q.get_image_view();
-    if (auto v = wk::find(wk::roles::viewPane)) v->show(view);
+    if (auto v = wk::find(wk::roles::viewPane)) v->set_image(view, false);
     auto edit = q.get_image_edit();
-    if (auto e = wk::find(wk::roles::editArea)) e->show(edit);
+    if (auto e = wk::find(wk::roles::editArea)) e->set_image(edit, false);
     update_gui();
     if (auto w = wk::find(wk::roles::backgroundThread)) w->start_worker1();
     busyAnim->hide();
