@@ -5,7 +5,6 @@
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
-#include "keyrelease.h"
 #include "tools/errors.h"
 
 namespace app {
@@ -98,7 +97,7 @@ void Host::install() {
   tk::bind("all", "<ButtonPress>", [this](const tk::Event& e) { button_event(e, true); return tk::Result::Continue; }, true);
   tk::bind("all", "<ButtonRelease>", [this](const tk::Event& e) { button_event(e, false); return tk::Result::Continue; }, true);
   // A release that a widget's binding ends with "break" never reaches "all".
-  watch_key_releases([this](const std::string& keysym) {
+  tk::watch_key_releases([this](const std::string& keysym) {
     tk::Event e;
     e.keysym = keysym;
     key_event(e, false);
@@ -146,7 +145,7 @@ void Host::uninstall() {
   wk::unregister_pane(wk::roles::backgroundThread);
   installed_ = false;
   if (!tk::started()) return;
-  unwatch_key_releases();
+  tk::unwatch_key_releases();
   // Once the main window is closed the application is gone, and its
   // bindings with it: Tk refuses every bind then.
   if (root->alive()) {

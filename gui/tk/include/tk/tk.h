@@ -2,5 +2,6 @@
 #pragma once
 
 #include "tk/core.h"
+#include "tk/keyrelease.h"
 #include "tk/media.h"
 #include "tk/widget.h"

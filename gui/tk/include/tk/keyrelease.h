@@ -7,11 +7,11 @@
 #include <functional>
 #include <string>
 
-namespace app {
+namespace tk {
 
 // Calls fn with the key's symbol name ("space", "Shift_L", "Alt_L", ...) for
 // every key release of the application, until unwatch_key_releases.
 void watch_key_releases(std::function<void(const std::string& keysym)> fn);
 void unwatch_key_releases();
 
-}  // namespace app
+}  // namespace tk

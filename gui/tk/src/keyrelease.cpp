@@ -1,8 +1,8 @@
-#include "keyrelease.h"
+#include "tk/keyrelease.h"
 
 #include <tk.h>
 
-namespace app {
+namespace tk {
 
 namespace {
 
@@ -36,4 +36,4 @@ void unwatch_key_releases() {
   watcher() = nullptr;
 }
 
-}  // namespace app
+}  // namespace tk
