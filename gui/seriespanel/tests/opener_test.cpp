@@ -2,7 +2,11 @@
 // and without waiting, and its exit is collected by a Tk timer. A stub
 // program stands in for xdg-open.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -16,18 +20,49 @@ namespace {
 
 class Opening : public PageTest {
  protected:
-  // A stub that records its arguments, one a line, waits until `go` exists
-  // and exits with the status given.
+  // A stub that records its process id in `pid`, then its arguments, one a
+  // line, in `args`; waits until `go` exists and exits with the status given.
+  // It never waits for more than about a minute, nor once its folder is gone.
   std::string stub(int status) {
     std::string path = file("opener" + std::to_string(status) + ".sh");
     std::ofstream(path) << "#!/bin/sh\n"
+                        << "echo $$ > '" << file("pid") << ".tmp'\n"
+                        << "mv '" << file("pid") << ".tmp' '" << file("pid") << "'\n"
                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << file("args") << ".tmp'\n"
                         << "mv '" << file("args") << ".tmp' '" << file("args") << "'\n"
-                        << "while [ ! -e '" << file("go") << "' ]; do sleep 0.01; done\n"
+                        << "i=0\n"
+                        << "while [ ! -e '" << file("go") << "' ] && [ -d '" << dir.string()
+                        << "' ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done\n"
                         << "exit " << status << "\n";
     fs::permissions(path, fs::perms::owner_all);
     return path;
   }
+  // The process id of the stub that wrote `args` last; remembered, so that
+  // the test's end makes sure it is gone.
+  pid_t started() {
+    pid_t pid = std::stoi(read("pid"));
+    stubs.push_back(pid);
+    return pid;
+  }
+  // Whether the child has ended and its exit has been collected (by the
+  // opener's timer): waitid without WNOWAIT's reaping then knows no such child.
+  static bool collected(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == -1 && errno == ECHILD;
+  }
+  // No stub outlives its test: each is let go and collected by the opener
+  // (or ended here, which fails the test) before the folder is removed.
+  void TearDown() override {
+    std::ofstream(file("go")) << "";
+    for (pid_t pid : stubs)
+      if (!wait_for([&] { return collected(pid); })) {
+        ADD_FAILURE() << "the opener did not collect its child " << pid;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    PageTest::TearDown();
+  }
+  std::vector<pid_t> stubs;
   std::string read(const std::string& name) {
     std::ifstream in(file(name));
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -49,12 +84,15 @@ TEST_F(Opening, TheOpenerRunsAloneWithThePathAsItsOnlyArgument) {
     seriespanel::open_with_system(target);
     // open() returned while the program still waits for `go`: it was not waited for.
     ASSERT_TRUE(wait_for([&] { return fs::exists(file("args")); }));
+    pid_t pid = started();
     EXPECT_EQ(read("args"), target + "\n");
+    EXPECT_FALSE(collected(pid));
     EXPECT_TRUE(errors.empty());
     std::ofstream(file("go")) << "";
     if (status == 0) {
-      // Let the timer collect the child: nothing is shown.
-      wait_for([] { return false; });
+      // The timer collects the child; a success shows nothing.
+      ASSERT_TRUE(wait_for([&] { return collected(pid); }));
+      tk::update();
       EXPECT_TRUE(errors.empty());
     } else {
       ASSERT_TRUE(wait_for([&] { return !errors.empty(); }));
@@ -73,7 +111,9 @@ TEST_F(Opening, RelativePathsAreMadeAbsolute) {
   seriespanel::open_with_system("-rf");  // not an option once absolute
   fs::current_path(old);
   ASSERT_TRUE(wait_for([&] { return fs::exists(file("args")); }));
+  pid_t pid = started();
   EXPECT_EQ(read("args"), (dir / "-rf").string() + "\n");
+  EXPECT_TRUE(wait_for([&] { return collected(pid); }));
 }
 
 TEST_F(Opening, AnOpenerThatCannotStartIsAnErrorOfTheCall) {
