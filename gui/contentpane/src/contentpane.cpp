@@ -455,7 +455,14 @@ void ContentPane::update_gui() {
   const std::string& stored = qri.attr("dataSymString").as_text();
 
   // 1. The entry follows the stored text only when they differ.
-  if (get_data() != stored) entryQrData_->set(richentry::escape_newlines(stored));
+  // Reading the entry drops one final "|", so a text that ends in one (a
+  // doubled escape symbol: a "|" typed at the end of a content editor field)
+  // is shown with one more.
+  if (get_data() != stored) {
+    std::string oneLine = richentry::escape_newlines(stored);
+    if (oneLine.ends_with('|')) oneLine += '|';
+    entryQrData_->set(oneLine);
+  }
   // 2. Combo boxes.
   const long long version = qr_int("version");
   const long long ecl = qr_int("ecl");

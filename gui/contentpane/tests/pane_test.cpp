@@ -175,6 +175,14 @@ TEST_F(PaneTest, ContentTextIsStoredOnceAndGreysThePreviewOut) {
   appconf::qri().set_attr("dataSymString", "a\nb");
   pane->update_gui();
   EXPECT_EQ(pane->entryQrData()->get(), "a|nb");
+  // A text that ends in "|" reads back from the entry unchanged.
+  appconf::qri().set_attr("dataSymString", "a||");
+  pane->update_gui();
+  EXPECT_EQ(pane->get_data(), "a||");
+  const int grays = view->gray_outs;
+  pane->update_appconf(true);
+  EXPECT_EQ(qri("dataSymString").as_text(), "a||");
+  EXPECT_EQ(view->gray_outs, grays);
 
   EXPECT_EQ(pane->gray_check2(5, 5), tools::Value(5));
   EXPECT_EQ(view->gray_outs, before + 1);

@@ -55,7 +55,74 @@ std::string drop_final_newline_mark(std::string s) {
   return s;
 }
 
+// --- the data-text syntax in what the fields hold --------------------------------------
+
+namespace {
+
+// Calls piece(segment) for the text between line-end marks and mark(m) for each mark.
+template <class Piece, class Mark>
+void by_line_marks(std::string_view text, Piece piece, Mark mark) {
+  size_t start = 0;
+  for (size_t i = 0; i + 1 < text.size(); ++i)
+    if (text[i] == '|' && (text[i + 1] == 'n' || text[i + 1] == 'N')) {
+      piece(text.substr(start, i - start));
+      mark(text.substr(i, 2));
+      start = i + 2;
+      ++i;
+    }
+  piece(text.substr(start));
+}
+
+}  // namespace
+
+std::string escape_data_syntax(std::string_view text, char esc) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  by_line_marks(
+      text,
+      [&](std::string_view seg) {
+        for (char c : seg) {
+          out += c;
+          if (c == esc) out += c;
+        }
+      },
+      [&](std::string_view m) { out += m; });
+  return out;
+}
+
+std::string unescape_data_syntax(std::string_view text, char esc) {
+  std::string out;
+  out.reserve(text.size());
+  by_line_marks(
+      text,
+      [&](std::string_view seg) {
+        for (size_t i = 0; i < seg.size(); ++i) {
+          out += seg[i];
+          if (seg[i] == esc && i + 1 < seg.size() && seg[i + 1] == esc) ++i;
+        }
+      },
+      [&](std::string_view m) { out += m; });
+  return out;
+}
+
+std::string join_escaped(std::string_view prefix, std::string_view text, char esc) {
+  std::string escaped = escape_data_syntax(text, esc);
+  if (escaped.ends_with('|')) escaped += '|';
+  return std::string(prefix) + escaped;
+}
+
+std::string keep_final_bar(std::string s) {
+  if (s.ends_with('|')) s += '|';
+  return s;
+}
+
 // --- schemes -------------------------------------------------------------------------
+
+std::string link_scheme_of(std::string_view text) {
+  for (std::string_view scheme : {HTTPS_SCHEME, HTTP_SCHEME})
+    if (starts_with_nocase(text, scheme)) return std::string(text.substr(0, scheme.size()));
+  return {};
+}
 
 UriSplit split_uri(std::string_view s, std::string_view uri) {
   const size_t n = uri.empty() ? 0 : lower(s).find(uri);
@@ -290,14 +357,16 @@ SmsParse parse_sms(std::string_view rest) {
 std::string compose_mailto(std::string_view prefix, std::string_view scheme, std::string_view address,
                            std::string_view subject, std::string_view body,
                            const std::vector<std::string>& other_pairs) {
+  // A URI holds no raw line break (and "|n" becomes one in the code): line
+  // ends are written as RFC 6068 writes them, and scanner apps keep the text whole.
+  auto line_ends = [](const std::string& t) {
+    return tools::replace_all(tools::replace_all(t, "|n", "%0D%0A"), "|N", "%0D%0A");
+  };
   std::vector<std::string> params;
   const std::string s = escape_uri_chars(subject);
-  if (!strip(s).empty()) params.push_back("subject=" + s);
+  if (!strip(s).empty()) params.push_back("subject=" + line_ends(s));
   const std::string b = drop_final_newline_mark(escape_uri_chars(body));
-  // A URI holds no raw line break (and "|n" becomes one in the code): line
-  // ends are written as RFC 6068 writes them, and scanner apps keep the body whole.
-  if (!strip(b).empty())
-    params.push_back("body=" + tools::replace_all(tools::replace_all(b, "|n", "%0D%0A"), "|N", "%0D%0A"));
+  if (!strip(b).empty()) params.push_back("body=" + line_ends(b));
   for (const auto& p : other_pairs) params.push_back(p);
   std::string out = std::string(prefix) + std::string(scheme) + escape_uri_chars(address);
   for (size_t i = 0; i < params.size(); ++i) out += (i == 0 ? "?" : "&") + params[i];
@@ -311,11 +380,11 @@ MailtoParse parse_mailto(std::string_view rest) {
   if (!address.empty()) m.address = percent_decode(address);
   if (q == std::string_view::npos) return m;
   for (auto& p : query_pairs(rest)) {
+    // "%0D%0A" (as composed), "%0A" and raw line feeds alike end a line;
+    // "|n" stays as it was written.
     if (p.key == "subject") {
-      m.subject = p.value;
+      m.subject = richentry::escape_newlines(p.value);
     } else if (p.key == "body") {
-      // "%0D%0A" (as composed), "%0A" and raw line feeds alike end a line;
-      // "|n" stays as it was written.
       m.body = richentry::escape_newlines(p.value);
     } else if (!p.raw.empty()) {
       m.other_pairs.push_back(p.raw);  // cc, bcc ...: written back as they stood

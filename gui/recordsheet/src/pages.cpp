@@ -11,6 +11,8 @@ namespace recordsheet {
 
 namespace wk = widgetkit;
 
+char escape_symbol() { return document().fmt.esc(); }
+
 codedoc::CodeDocument& document() {
   if (auto* d = dynamic_cast<codedoc::CodeDocument*>(appconf::qrI())) return *d;
   return codedoc::q();
@@ -69,8 +71,16 @@ UriSplit UriTypePage::split_uri(const std::string& s, const std::optional<std::s
   return recordsheet::split_uri(s, u ? *u : uri);
 }
 
+UriSplit UriTypePage::split_loaded(const std::string& s, const std::optional<std::string>& u) const {
+  UriSplit raw = split_uri(s, u);
+  if (raw.scheme.empty()) return raw;
+  UriSplit parts = split_uri(unescape_data_syntax(std::string_view(s).substr(raw.before.size()), escape_symbol()), u);
+  parts.before = raw.before + parts.before;
+  return parts;
+}
+
 bool UriTypePage::loads(const std::string& s, const std::optional<std::string>& u) {
-  UriSplit parts = split_uri(s, u);
+  UriSplit parts = split_loaded(s, u);
   prefix = parts.before;
   loadedUri = parts.scheme;
   clear();
@@ -78,7 +88,9 @@ bool UriTypePage::loads(const std::string& s, const std::optional<std::string>& 
   return true;
 }
 
-std::string UriTypePage::dumps() { return compose_uri(prefix, current_uri(), get()); }
+// The loaded prefix stays as it was written (format switches before the
+// scheme keep their meaning); what the page composes reaches the code as typed.
+std::string UriTypePage::dumps() { return join_escaped(prefix, compose_uri("", current_uri(), get()), escape_symbol()); }
 
 void UriTypePage::clear() {
   for (auto& f : fields) f->set("");
@@ -125,11 +137,13 @@ void PlainTextPage::build_fields() {
   field = textBox;
 }
 
-std::string PlainTextPage::dumps() { return drop_final_newline_mark(textBox->get()); }
+std::string PlainTextPage::dumps() {
+  return join_escaped("", drop_final_newline_mark(textBox->get()), escape_symbol());
+}
 
 bool PlainTextPage::loads(const std::string& s, const std::optional<std::string>&) {
   clear();
-  set(s);
+  set(keep_final_bar(unescape_data_syntax(s, escape_symbol())));
   return true;
 }
 
@@ -137,6 +151,12 @@ void LinkPage::build_fields() {
   urlField = std::make_shared<WebsiteField>(uri, frame);
   add_field(urlField);
   field = urlField;
+}
+
+std::string LinkPage::dumps() {
+  const std::string address = get();
+  if (link_scheme_of(address).empty()) return UriTypePage::dumps();
+  return join_escaped(prefix, address, escape_symbol());
 }
 
 void HttpUrlPage::define_type() {
@@ -183,10 +203,12 @@ void GeoPage::build_fields() {
 
 std::string GeoPage::get() { return geo_coordinates(latitudeField->get(), longitudeField->get()); }
 
-std::string GeoPage::dumps() { return compose_geo(prefix, current_uri(), get(), remainder); }
+std::string GeoPage::dumps() {
+  return join_escaped(prefix, compose_geo("", current_uri(), get(), remainder), escape_symbol());
+}
 
 bool GeoPage::loads(const std::string& s, const std::optional<std::string>&) {
-  UriSplit parts = split_uri(s);
+  UriSplit parts = split_loaded(s);
   prefix = parts.before;
   loadedUri = parts.scheme;
   GeoParse g = parse_geo(parts.rest);
@@ -217,16 +239,18 @@ void SmsPage::build_fields() {
   add_field(bodyField);
 }
 
-std::string SmsPage::dumps() { return compose_sms(prefix, current_uri(), phoneField->get(), bodyField->get()); }
+std::string SmsPage::dumps() {
+  return join_escaped(prefix, compose_sms("", current_uri(), phoneField->get(), bodyField->get()), escape_symbol());
+}
 
 bool SmsPage::loads(const std::string& s, const std::optional<std::string>&) {
-  UriSplit parts = split_uri(s);
+  UriSplit parts = split_loaded(s);
   prefix = parts.before;
   loadedUri = parts.scheme;
   SmsParse p = parse_sms(parts.rest);
   clear();
   phoneField->set(p.number);
-  if (p.body) bodyField->set(*p.body);  // the text box turns "|n" into line ends
+  if (p.body) bodyField->set(keep_final_bar(*p.body));  // the text box turns "|n" into line ends
   return true;
 }
 
@@ -245,19 +269,21 @@ void MailtoPage::build_fields() {
 }
 
 std::string MailtoPage::dumps() {
-  return compose_mailto(prefix, current_uri(), emailField->get(), subjectField->get(), bodyField->get(),
-                        otherParams);
+  return join_escaped(prefix,
+                      compose_mailto("", current_uri(), emailField->get(), subjectField->get(), bodyField->get(),
+                                     otherParams),
+                      escape_symbol());
 }
 
 bool MailtoPage::loads(const std::string& s, const std::optional<std::string>&) {
-  UriSplit parts = split_uri(s);
+  UriSplit parts = split_loaded(s);
   prefix = parts.before;
   loadedUri = parts.scheme;
   MailtoParse m = parse_mailto(parts.rest);
   clear();
   if (!m.address.empty()) emailField->set(m.address);
   if (m.subject) subjectField->set(*m.subject);
-  if (m.body) bodyField->set(*m.body);
+  if (m.body) bodyField->set(keep_final_bar(*m.body));
   otherParams = m.other_pairs;
   return true;
 }

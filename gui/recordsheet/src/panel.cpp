@@ -101,6 +101,7 @@ void RecordsheetPanel::reset() {
 }
 
 void RecordsheetPanel::update_data(std::optional<std::string> dataSymString) {
+  if (!dataSymString) adopt_link_scheme();
   currentPage->mark_errors();
   if (!wk::find_guiMain()) return;
   commit_data(std::move(dataSymString));
@@ -156,7 +157,9 @@ void RecordsheetPanel::switch_page(const std::shared_ptr<ContentTypePage>& typ, 
     else
       importButton->grid_remove();
   }
-  // The address typed on one link page is on the other one too.
+  // The address typed on one link page is on the other one too, without a
+  // scheme of its own: the page chosen now gives the scheme.
+  if (typ != currentPage) adopt_link_scheme(false);
   if (same(currentPage, httpPage))
     httpsPage->set_field_text(httpPage->get_field_text());
   else if (same(currentPage, httpsPage))
@@ -212,6 +215,31 @@ void RecordsheetPanel::select_page_for(const std::string& data) {
     httpPage->loaded_uri_to_http();
   }
   switch_page(accepting);
+}
+
+void RecordsheetPanel::adopt_link_scheme(bool show) {
+  if (!httpPage || !httpsPage || !(same(currentPage, httpPage) || same(currentPage, httpsPage))) return;
+  LinkPage& shown = same(currentPage, httpPage) ? static_cast<LinkPage&>(*httpPage) : *httpsPage;
+  std::string address = shown.get_field_text();
+  std::string scheme;
+  // A pasted "http://https://..." brings the last one.
+  for (std::string s; !(s = link_scheme_of(address)).empty(); address.erase(0, s.size())) scheme = s;
+  if (scheme.empty()) return;
+  const bool secure = lower(scheme) == HTTPS_SCHEME;
+  const std::string focus = tk::focus_get();
+  const bool typing = shown.urlField->entry && focus == shown.urlField->entry->path();
+  httpPage->loadedUri = secure ? loaded_uri_to_http(scheme) : scheme;
+  httpsPage->loadedUri = secure ? scheme : loaded_uri_to_https(scheme);
+  httpPage->set_field_text(address);
+  httpsPage->set_field_text(address);
+  std::shared_ptr<LinkPage> target = secure ? std::static_pointer_cast<LinkPage>(httpsPage)
+                                            : std::static_pointer_cast<LinkPage>(httpPage);
+  if (!show) return;
+  if (!same(currentPage, target)) switch_page(target, false);
+  if (typing) {
+    target->urlField->entry->focus_set();
+    target->urlField->entry->icursor("end");
+  }
 }
 
 void RecordsheetPanel::toggle() {

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <fstream>
 
+#include "codedoc/formats.h"
 #include "recordsheet/content.h"
+#include "richentry/richentry.h"
 #include "testkit/tempdir.h"
 #include "tools/text.h"
 
@@ -164,6 +166,60 @@ TEST(Sms, ComposeAndParse) {
   EXPECT_FALSE(rs::parse_sms("+12345").body.has_value());
 }
 
+// What a field holds (one line, line ends as "|n") reaches the code as typed:
+// escaped, then read as the panel commits it (richentry's unescaping) and as
+// the document parses it, with the default escape symbol and another one.
+// Reading the escaped text back gives the field's text again.
+TEST(DataSyntax, FieldTextsReachTheCodeAsTyped) {
+  struct Case {
+    std::string field, typed;
+  } cases[] = {
+      {"|", "|"},
+      {"||", "||"},
+      {"a|b", "a|b"},
+      {"Call|Anna or Tom|0815", "Call|Anna or Tom|0815"},
+      {"Tom | Jerry", "Tom | Jerry"},
+      {"x|*y|?z|Tw", "x|*y|?z|Tw"},
+      {"a|nb", "a\nb"},
+      {"||n", "|\n"},
+      {"a|||nb|", "a||\nb|"},
+      {"#", "#"},
+      {"50%#1", "50%#1"},
+      {"", ""},
+  };
+  for (const char* esc : {"|", "#"}) {
+    const codedoc::FormatSet formats(esc);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(esc) + " " + c.field);
+      const std::string& typed = c.typed;
+      const std::string composed = rs::join_escaped("", c.field, esc[0]);
+      const std::string data = richentry::unescape_newlines(composed);
+      EXPECT_EQ(codedoc::clean_data_text(formats, data), typed) << composed;
+      // The page is shown the stored text in its one-line form.
+      EXPECT_EQ(rs::unescape_data_syntax(richentry::escape_newlines(data), esc[0]), c.field);
+    }
+  }
+  // The prefix is kept as written: its format switch still switches.
+  const codedoc::FormatSet formats("|");
+  const std::string data = rs::join_escaped("|A", "TEL:1|2", '|');
+  EXPECT_EQ(data, "|ATEL:1||2");
+  EXPECT_EQ(codedoc::SymbolString::parse_blocks(formats, data), (std::vector<std::string>{"|ATEL:1|2"}));
+  // Other escapes than a doubled one are read back as written.
+  EXPECT_EQ(rs::unescape_data_syntax("|A||b|", '|'), "|A|b|");
+  EXPECT_EQ(rs::keep_final_bar("a|"), "a||");
+  EXPECT_EQ(rs::keep_final_bar("a"), "a");
+}
+
+TEST(Scheme, LinkSchemeOfAnAddress) {
+  for (auto [text, scheme] : {std::pair<std::string, std::string>{"https://x", "https://"},
+                              {"HTTP://x", "HTTP://"},
+                              {"Https://", "Https://"},
+                              {"http:/x", ""},
+                              {"x.example/https://", ""},
+                              {"", ""}})
+    EXPECT_EQ(rs::link_scheme_of(text), scheme) << text;
+}
+
 TEST(Mailto, Compose) {
   struct Case {
     std::string address, subject, body, composed;
@@ -178,6 +234,9 @@ TEST(Mailto, Compose) {
       {"x", "", "l1|nl2|n", "mailto:x?body=l1%0D%0Al2"},
       {"x", "s", "|n|n", "mailto:x?subject=s&body=%0D%0A"},
       {"x", "", "50% off|n|nBye|n", "mailto:x?body=50%25%20off%0D%0A%0D%0ABye"},
+      // A URI holds no raw line end: the subject's are written as the body's.
+      {"x", "Hi|nthere", "|n", "mailto:x?subject=Hi%0D%0Athere"},
+      {"x", "a|Nb", "c|nd|n", "mailto:x?subject=a%0D%0Ab&body=c%0D%0Ad"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(rs::compose_mailto("", "mailto:", c.address, c.subject, c.body), c.composed) << c.composed;
@@ -194,6 +253,8 @@ TEST(Mailto, BodyLineEndsRoundTripInEveryForm) {
     EXPECT_EQ(rs::compose_mailto("", "mailto:", m.address, "", *m.body + "|n"), "mailto:x?body=l1%0D%0Al2%0D%0A%0D%0Al4")
         << rest;
   }
+  for (std::string rest : {"x?subject=Hi%0D%0Athere", "x?subject=Hi%0Athere", "x?subject=Hi\nthere"})
+    EXPECT_EQ(rs::parse_mailto(rest).subject, "Hi|nthere") << rest;
   // A percent sign of the body is no line end.
   EXPECT_EQ(rs::parse_mailto("x?body=a%250D%250Ab").body, "a%0D%0Ab");
 }

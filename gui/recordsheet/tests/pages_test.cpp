@@ -6,6 +6,7 @@
 
 #include "appconf/appconf.h"
 #include "recordsheet/pages.h"
+#include "richentry/richentry.h"
 #include "rs_fixture.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
@@ -179,6 +180,9 @@ TEST_F(Pages, LoadThenCompose) {
     rs::UriTypePage* page;
     std::string loaded, composed;
   } cases[] = {
+      // Doubled escape symbols are one in the fields and doubled again when composed.
+      {plain.get(), "Tom || Jerry", "Tom || Jerry"},
+      {plain.get(), "a||", "a|||"},  // the final "|" the one-line form drops on reading
       {plain.get(), "http://x", "http://x"},
       {plain.get(), "a|nb", "a|nb"},
       {http.get(), "Http://x", "Http://x"},
@@ -196,12 +200,20 @@ TEST_F(Pages, LoadThenCompose) {
       {mail.get(), "mailto:x?subject=s&body=b", "mailto:x?subject=s&body=b"},
       {mail.get(), "mailto:a@b.c?cc=d@e.f&bcc=g@h.i", "mailto:a@b.c?cc=d@e.f&bcc=g@h.i"},
       {mail.get(), "mailto:?subject=s", "mailto:?subject=s"},
+      {http.get(), "|Ahttp://x||y", "|Ahttp://x||y"},
+      {sms.get(), "smsto:+12345:Call||Anna", "smsto:+12345:Call||Anna"},
+      {mail.get(), "mailto:x?subject=a||b&body=c||d", "mailto:x?subject=a||b&body=c||d"},
+      {mail.get(), "mailto:x?subject=Hi|nthere", "mailto:x?subject=Hi%0D%0Athere"},
   };
   for (auto& c : cases) {
     c.page->loads(c.loaded);
     EXPECT_EQ(c.page->dumps(), c.composed) << c.loaded;
   }
   EXPECT_EQ(plain->textBox->get(), "a|nb|n");
+  plain->loads("Tom || Jerry|n||");
+  EXPECT_EQ(plain->textBox->text->tk::Text::get("1.0", "end"), "Tom | Jerry\n|\n");
+  mail->loads("mailto:x?subject=a%0D%0Ab");
+  EXPECT_EQ(mail->subjectField->get(), "a|nb");
 }
 
 TEST_F(Pages, FieldsAfterLoading) {
@@ -244,7 +256,8 @@ TEST_F(Pages, LinkPages) {
   auto http = page<rs::HttpUrlPage>();
   for (auto [typed, composed] : {std::pair<std::string, std::string>{"x", "http://x"},
                                  {"HTTP://x", "HTTP://x"},
-                                 {"https://x", "http://https://x"}}) {
+                                 {"https://x", "https://x"},  // an address with its own scheme keeps it
+                                 {"Https://x|y", "Https://x||y"}}) {
     http->set_field_text(typed);
     EXPECT_EQ(http->dumps(), composed);
   }
@@ -285,6 +298,28 @@ TEST_F(Pages, ChecksLooksAtTheCleanedTextsStart) {
   auto vc = page<rs::VCardPage>();
   EXPECT_TRUE(vc->checks("Begin:vCard|n"));
   EXPECT_FALSE(vc->checks(" BEGIN:VCARD"));
+}
+
+// A project with another escape symbol: the pages double that one, and a
+// "|" stays as typed (a final one included, which the one-line form would drop).
+TEST_F(Pages, TheDocumentsEscapeSymbolIsTheOneEscaped) {
+  appconf::new_project();
+  const codedoc::FormatSet hash("#");
+  codedoc::CodeDocument doc(3, 1, &hash);
+  auto plain = page<rs::PlainTextPage>();
+  plain->textBox->text->insert("1.0", "a#b|c|");
+  const std::string composed = plain->dumps();
+  EXPECT_EQ(composed, "a##b|c||");
+  const std::string data = richentry::unescape_newlines(composed);  // as the panel commits it
+  EXPECT_EQ(doc.get_cleaned_dataSymString(data), "a#b|c|");
+  plain->loads(richentry::escape_newlines(data));
+  EXPECT_EQ(plain->textBox->text->tk::Text::get("1.0", "end"), "a#b|c|\n");
+  auto sms = page<rs::SmsPage>();
+  sms->phoneField->set("+1");
+  sms->bodyField->set("x#y|z");
+  EXPECT_EQ(sms->dumps(), "smsto:+1:x##y|z");
+  sms->loads("smsto:+1:x##y|z");
+  EXPECT_EQ(sms->bodyField->get(), "x#y|z|n");
 }
 
 TEST_F(Pages, AffixEntriesTakeNoPartInTheText) {

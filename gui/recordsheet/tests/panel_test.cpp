@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "appconf/appconf.h"
@@ -13,6 +14,7 @@
 #include "rs_fixture.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
+#include "tools/text.h"
 #include "decode.h"
 #include "widgetkit/fake_panes.h"
 
@@ -321,6 +323,131 @@ TEST_F(Panel, AMailBodyOfTwoLinesDecodesWithItsLineEndEscaped) {
   // What a scanner reads comes back into the fields as two lines.
   p->mailtoPage->loads(symbols[0]);
   EXPECT_EQ(p->mailtoPage->bodyField->get(), "Hello|nBye|n");
+}
+
+// Escape symbols and line breaks typed into the Text, SMS, e-mail and link
+// pages: the code zbar reads holds what the page composes from the typed
+// characters, and showing the panel again puts the typed text back into the
+// fields (and the committed text stays as it was).
+TEST_F(Panel, TypedEscapeSymbolsAndLineBreaksReachTheCodeAsTyped) {
+  host();
+  appconf::qr().set_attr("version", 6);
+  codedoc::q().set_params(6, 1);
+  auto p = panel();
+  p->show();
+  auto box = [](rs::TextBoxField& f, const std::string& typed) {
+    f.text->delete_("1.0", "end");
+    f.text->insert("1.0", typed);
+  };
+  const std::string nl = "\n";
+  for (const std::string& typed : std::vector<std::string>{"|", "||", "a|b", "Call|Anna or Tom|0815", "Tom | Jerry", "line|" + nl + "two"}) {
+    SCOPED_TRACE(typed);
+    // An entry holds a line break as "|n" (richentry's paste writes it so).
+    const std::string oneLine = tools::replace_all(typed, nl, "|n");
+    const std::string crlf = tools::replace_all(tools::replace_all(typed, nl, "%0D%0A"), " ", "%20");
+    auto boxText = [](rs::TextBoxField& f) { return f.text->tk::Text::get("1.0", "end"); };
+    struct Case {
+      std::shared_ptr<rs::ContentTypePage> page;
+      std::function<void()> type;
+      std::string code;
+      std::function<bool()> typedBack;
+    } cases[] = {
+        {p->plainTextPage, [&] { box(*p->plainTextPage->textBox, typed); }, typed,
+         [&] { return boxText(*p->plainTextPage->textBox) == typed + nl; }},
+        {p->smsPage,
+         [&] {
+           p->smsPage->phoneField->set("+12345");
+           box(*p->smsPage->bodyField, typed);
+         },
+         "smsto:+12345:" + typed, [&] { return boxText(*p->smsPage->bodyField) == typed + nl; }},
+        {p->mailtoPage,
+         [&] {
+           p->mailtoPage->emailField->set("a@b.de");
+           p->mailtoPage->subjectField->set(oneLine);
+           box(*p->mailtoPage->bodyField, typed);
+         },
+         "mailto:a@b.de?subject=" + crlf + "&body=" + crlf,
+         [&] {
+           return p->mailtoPage->subjectField->get() == oneLine && boxText(*p->mailtoPage->bodyField) == typed + nl;
+         }},
+        {p->httpsPage, [&] { p->httpsPage->set_field_text("x.example/" + oneLine); },
+         "https://x.example/" + typed, [&] { return p->httpsPage->get_field_text() == "x.example/" + oneLine; }},
+    };
+    for (auto& c : cases) {
+      if (c.page == p->httpsPage && typed.find('\n') != std::string::npos) continue;  // no address holds one
+      SCOPED_TRACE(c.page->displayString);
+      p->switch_page(c.page);
+      p->clear();
+      c.type();
+      p->update_data();
+      auto symbols = decoded_view();
+      ASSERT_EQ(symbols.size(), 1u) << content_text();
+      EXPECT_EQ(symbols[0], c.code) << content_text();
+      const std::string committed = content_text();
+      p->hide();
+      p->show();
+      EXPECT_EQ(p->currentPage, c.page);
+      EXPECT_EQ(content_text(), committed);
+      EXPECT_TRUE(c.typedBack());
+    }
+  }
+}
+
+// An address typed or pasted with its own scheme on either link page, then
+// the other Type chosen: one well-formed link each time, its page in Type.
+TEST_F(Panel, AnAddressWithItsOwnSchemeGetsNoSecondOne) {
+  host();
+  auto p = panel();
+  p->show();
+  struct Case {
+    bool startSecure;
+    std::string typed, code, page;
+    bool switchAfter;
+    std::string codeAfter;
+  } cases[] = {
+      {false, "https://secure.example/p", "https://secure.example/p", "URL secure (https link)", true,
+       "http://secure.example/p"},
+      {true, "https://shop.example/cart", "https://shop.example/cart", "URL secure (https link)", true,
+       "http://shop.example/cart"},
+      {false, "http://a.example/x", "http://a.example/x", "URL (http link)", true, "https://a.example/x"},
+      {true, "HTTP://a.example/x", "HTTP://a.example/x", "URL (http link)", true, "HTTPS://a.example/x"},
+      {true, "Https://a.example/x", "Https://a.example/x", "URL secure (https link)", false, ""},
+      {false, "a.example/x", "http://a.example/x", "URL (http link)", true, "https://a.example/x"},
+      {true, "a.example/x", "https://a.example/x", "URL secure (https link)", true, "http://a.example/x"},
+      {false, "http://https://b.example", "https://b.example", "URL secure (https link)", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    p->switch_page(c.startSecure ? std::static_pointer_cast<rs::ContentTypePage>(p->httpsPage)
+                                 : std::static_pointer_cast<rs::ContentTypePage>(p->httpPage));
+    p->clear();
+    p->httpPage->loadedUri.clear();
+    p->httpsPage->loadedUri.clear();
+    auto& entry = *(c.startSecure ? p->httpsPage->urlField->entry : p->httpPage->urlField->entry);
+    entry.set(c.typed);
+    key(entry, "<KeyRelease-x>");
+    tk::update();
+    EXPECT_EQ(p->typeCombo->get(), c.page);
+    EXPECT_EQ(p->currentPage->displayString, c.page);
+    EXPECT_EQ(content_text(), c.code);
+    auto symbols = decoded_view();
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0], c.code);
+    if (!c.switchAfter) continue;
+    const bool secure = p->currentPage == p->httpsPage;
+    p->switch_page(secure ? std::static_pointer_cast<rs::ContentTypePage>(p->httpPage)
+                          : std::static_pointer_cast<rs::ContentTypePage>(p->httpsPage));
+    EXPECT_EQ(content_text(), c.codeAfter);
+    symbols = decoded_view();
+    ASSERT_EQ(symbols.size(), 1u);
+    EXPECT_EQ(symbols[0], c.codeAfter);
+  }
+  // Set without an edit event, then another Type chosen: the chosen one gives the scheme.
+  p->switch_page(p->httpsPage);
+  p->httpsPage->set_field_text("https://c.example");
+  p->switch_page(p->httpPage);
+  EXPECT_EQ(p->currentPage, p->httpPage);
+  EXPECT_EQ(content_text(), "http://c.example");
 }
 
 // --- the batch variant ------------------------------------------------------------------

@@ -102,6 +102,42 @@ TEST_F(Window, ChoosingATypeWithTheMouseSwitchesThePage) {
   }
 }
 
+// Escape symbols typed with real keys into the Text page, an SMS body and a
+// link page, where an address with its own scheme takes the page of that
+// scheme and the keys that follow go on into its field.
+TEST_F(Window, TypedEscapeSymbolsAndSchemesReachTheCodeAsTyped) {
+  appconf::qr().set_attr("version", 4);
+  codedoc::q().set_params(4, 1);
+  panel->show();
+  tk::update();
+  panel->switch_page(panel->plainTextPage);
+  type(*panel->plainTextPage->textBox->text, "Call|Anna or Tom|0815");
+  ASSERT_TRUE(wait_for([] { return content_text() == "Call||Anna or Tom||0815"; })) << content_text();
+  EXPECT_EQ(decoded(), "Call|Anna or Tom|0815");
+
+  panel->switch_page(panel->smsPage);
+  type(*panel->smsPage->phoneField->entry, "+12345");
+  ASSERT_TRUE(wait_for([&] { return panel->smsPage->phoneField->get() == "+12345"; }));
+  type(*panel->smsPage->bodyField->text, "Tom | Jerry");
+  ASSERT_TRUE(wait_for([] { return content_text() == "smsto:+12345:Tom || Jerry"; })) << content_text();
+  EXPECT_EQ(decoded(), "smsto:+12345:Tom | Jerry");
+
+  panel->switch_page(panel->httpPage);
+  // The address the page holds is replaced: all of it selected, then typed over.
+  panel->httpPage->urlField->entry->focus_force();
+  tk::update();
+  std::system("xdotool key ctrl+a");
+  const std::string urlPath = panel->httpPage->urlField->entry->path();
+  ASSERT_TRUE(wait_for([&] { return tk::callv({urlPath, "selection", "present"}).str() == "1"; }));
+  type(*panel->httpPage->urlField->entry, "https://shop.example/cart");
+  ASSERT_TRUE(wait_for([] { return content_text() == "https://shop.example/cart"; })) << content_text();
+  EXPECT_EQ(panel->typeCombo->get(), "URL secure (https link)");
+  EXPECT_EQ(panel->httpsPage->get_field_text(), "shop.example/cart");
+  std::system("xdotool type --delay 20 '?a=1'");
+  ASSERT_TRUE(wait_for([] { return content_text() == "https://shop.example/cart?a=1"; })) << content_text();
+  EXPECT_EQ(decoded(), "https://shop.example/cart?a=1");
+}
+
 // The "Import..." button clicked with the real pointer, the file dialog
 // answered by the test: a python3-vobject card saved with a byte-order mark,
 // then a 4.0 card whose work telephone is a tel: URI with an extension.

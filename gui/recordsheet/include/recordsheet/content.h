@@ -31,6 +31,22 @@ std::string strip(std::string_view s);
 // s without one final "|n" when it ends with one.
 std::string drop_final_newline_mark(std::string s);
 
+// --- the data-text syntax in what the fields hold --------------------------------------
+
+// The data text reads an escape symbol followed by a letter as a format switch
+// or wildcard; a field's text is what the user typed. These turn one into the
+// other, leaving the line-end marks "|n" and "|N" (found from the left, as
+// richentry's unescaping finds them) alone.
+// Every other escape symbol doubled: the code holds it as typed.
+std::string escape_data_syntax(std::string_view text, char esc);
+// The inverse: a doubled escape symbol read as one; any other is kept as written.
+std::string unescape_data_syntax(std::string_view text, char esc);
+// prefix, then the escaped text; a final "|" gets a second one, since the
+// one-line form drops one final "|" when it is read.
+std::string join_escaped(std::string_view prefix, std::string_view text, char esc);
+// A text box value that ends in "|" with a second one: its set drops one.
+std::string keep_final_bar(std::string s);
+
 // --- schemes -------------------------------------------------------------------------
 
 struct UriSplit {
@@ -38,6 +54,12 @@ struct UriSplit {
   std::string scheme;  // the scheme as written (empty: not found)
   std::string rest;    // everything after it
 };
+// The link pages' schemes: an address typed or pasted with one of them brings its own.
+inline constexpr std::string_view HTTP_SCHEME = "http://";
+inline constexpr std::string_view HTTPS_SCHEME = "https://";
+// The http or https scheme the text begins with (any letter case), as written; "" without one.
+std::string link_scheme_of(std::string_view text);
+
 // Splits s at the first occurrence of uri (a lower-case scheme), ignoring the
 // letter case of s. Without an occurrence: (s, "", "").
 UriSplit split_uri(std::string_view s, std::string_view uri);
@@ -131,15 +153,16 @@ SmsParse parse_sms(std::string_view rest);
 // --- e-mail ---------------------------------------------------------------------------------
 
 // Address, "?subject=...&body=..." and then the other query pairs as they were
-// written (cc, bcc ...), in their order. The body's line ends ("|n") are
-// written "%0D%0A".
+// written (cc, bcc ...), in their order. The subject's and the body's line
+// ends ("|n") are written "%0D%0A".
 std::string compose_mailto(std::string_view prefix, std::string_view scheme, std::string_view address,
                            std::string_view subject, std::string_view body,
                            const std::vector<std::string>& other_pairs = {});
 struct MailtoParse {
   std::string address;
+  // Line ends as "|n", whether written "|n", "%0D%0A", "%0A" or raw.
   std::optional<std::string> subject;
-  std::optional<std::string> body;  // line ends as "|n", whether written "|n", "%0D%0A", "%0A" or raw
+  std::optional<std::string> body;
   std::vector<std::string> other_pairs;
 };
 MailtoParse parse_mailto(std::string_view rest);

@@ -19,6 +19,8 @@
 
 namespace recordsheet {
 
+// The escape symbol of the data text, as the design document reads it.
+char escape_symbol();
 // The design document the editor works on (appconf's qrI, else codedoc's own).
 codedoc::CodeDocument& document();
 // Gives the last grid row and column the placer used in container the weight 10.
@@ -77,6 +79,9 @@ class UriTypePage : public ContentTypePage {
   void clear() override;
 
   UriSplit split_uri(const std::string& s, const std::optional<std::string>& uri = std::nullopt) const;
+  // split_uri of a loaded text whose part from the scheme on is read back as
+  // the page composed it (escape_data_syntax undone); the prefix stays as written.
+  UriSplit split_loaded(const std::string& s, const std::optional<std::string>& uri = std::nullopt) const;
   virtual std::string get();
   virtual void set(const std::string& text);
   std::string get_field_text();
@@ -106,6 +111,9 @@ class PlainTextPage : public UriTypePage {
 class LinkPage : public UriTypePage {
  public:
   void build_fields() override;
+  // An address that brings its own http or https scheme is composed without
+  // the page's.
+  std::string dumps() override;
 
   std::shared_ptr<WebsiteField> urlField;
 };

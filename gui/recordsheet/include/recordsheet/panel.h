@@ -63,6 +63,11 @@ class RecordsheetPanel : public widgetkit::IRecordPanel {
   // data the project's content text).
   void show(std::optional<std::string> data = std::nullopt);
   virtual void select_page_for(const std::string& data);
+  // On a link page whose address brings its own http or https scheme: the
+  // scheme leaves the address (on both link pages, each in its own form), and
+  // unless show is false, the page of that scheme is shown, with the keyboard
+  // focus where it was.
+  void adopt_link_scheme(bool show = true);
 
   tk::Result on_type_selected(const tk::Event& event);
   tk::Result on_enter(const tk::Event& event);
