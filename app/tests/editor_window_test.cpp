@@ -94,6 +94,45 @@ TEST_F(EditorWindow, DataOpensTheEditorAndTypedTextIsGenerated) {
   EXPECT_FALSE(pane->entryQrData()->instate("disabled"));
 }
 
+// Escape symbols typed into the Text page reach the code as typed, the check
+// reports success, and closing the editor and generating again keeps them;
+// an https address typed over the http page's address gives one link.
+TEST_F(EditorWindow, TypedEscapeSymbolsAndSchemesAreGeneratedAsTyped) {
+  const std::string typed = "Tom | Jerry or Call|Anna|";
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  sheet->switch_page(sheet->plainTextPage);
+  auto& box = *sheet->plainTextPage->textBox->text;
+  box.focus_force();
+  tk::update();
+  xdo({"type", "--delay", "15", typed});
+  auto generated = [&] {
+    pane->set_status_bar("");
+    click(*pane->buttonGenerate);
+    EXPECT_TRUE(wait_for([&] { return status() == "ok."; })) << status();
+    auto found = decode_preview();
+    return found.size() == 1 ? found[0] : "(" + std::to_string(found.size()) + " symbols)";
+  };
+  EXPECT_EQ(generated(), typed);
+
+  click(*sheet->closeButton);
+  ASSERT_TRUE(wait_for([&] { return !sheet->visible(); }));
+  EXPECT_EQ(generated(), typed);
+  click(*pane->buttonData);
+  ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));
+  EXPECT_EQ(sheet->currentPage, sheet->plainTextPage);
+  EXPECT_EQ(box.tk::Text::get("1.0", "end"), typed + "\n");
+
+  sheet->switch_page(sheet->httpPage);
+  auto& url = *sheet->httpPage->urlField->entry;
+  url.focus_force();
+  tk::update();
+  xdo({"key", "ctrl+a"});
+  xdo({"type", "--delay", "15", "https://shop.example/cart"});
+  EXPECT_EQ(sheet->typeCombo->get(), "URL secure (https link)");
+  EXPECT_EQ(generated(), "https://shop.example/cart");
+}
+
 TEST_F(EditorWindow, BatchTakesOverFromTheEditor) {
   click(*pane->buttonData);
   ASSERT_TRUE(wait_for([&] { return sheet->visible(); }));

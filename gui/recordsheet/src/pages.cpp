@@ -85,12 +85,36 @@ bool UriTypePage::loads(const std::string& s, const std::optional<std::string>& 
   loadedUri = parts.scheme;
   clear();
   set(parts.rest);
+  keep_if_unrepresentable(s, prefix.size());
   return true;
+}
+
+std::string UriTypePage::state() {
+  std::string st = prefix + '\0' + loadedUri;
+  for (auto& f : fields) st += '\0' + f->get();
+  return st;
+}
+
+void UriTypePage::keep_if_unrepresentable(const std::string& s, size_t from) {
+  keptText_.reset();
+  const std::string_view part = std::string_view(s).substr(std::min(from, s.size()));
+  const char esc = escape_symbol();
+  if (escape_data_syntax(unescape_data_syntax(part, esc), esc) == part) return;
+  keptText_ = s;
+  keptState_ = state();
+}
+
+std::optional<std::string> UriTypePage::kept_text() {
+  if (keptText_ && state() != keptState_) keptText_.reset();
+  return keptText_;
 }
 
 // The loaded prefix stays as it was written (format switches before the
 // scheme keep their meaning); what the page composes reaches the code as typed.
-std::string UriTypePage::dumps() { return join_escaped(prefix, compose_uri("", current_uri(), get()), escape_symbol()); }
+std::string UriTypePage::dumps() {
+  if (auto kept = kept_text()) return *kept;
+  return join_escaped(prefix, compose_uri("", current_uri(), get()), escape_symbol());
+}
 
 void UriTypePage::clear() {
   for (auto& f : fields) f->set("");
@@ -138,12 +162,14 @@ void PlainTextPage::build_fields() {
 }
 
 std::string PlainTextPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   return join_escaped("", drop_final_newline_mark(textBox->get()), escape_symbol());
 }
 
 bool PlainTextPage::loads(const std::string& s, const std::optional<std::string>&) {
   clear();
   set(keep_final_bar(unescape_data_syntax(s, escape_symbol())));
+  keep_if_unrepresentable(s, 0);
   return true;
 }
 
@@ -154,6 +180,7 @@ void LinkPage::build_fields() {
 }
 
 std::string LinkPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   const std::string address = get();
   if (link_scheme_of(address).empty()) return UriTypePage::dumps();
   return join_escaped(prefix, address, escape_symbol());
@@ -204,6 +231,7 @@ void GeoPage::build_fields() {
 std::string GeoPage::get() { return geo_coordinates(latitudeField->get(), longitudeField->get()); }
 
 std::string GeoPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   return join_escaped(prefix, compose_geo("", current_uri(), get(), remainder), escape_symbol());
 }
 
@@ -218,6 +246,7 @@ bool GeoPage::loads(const std::string& s, const std::optional<std::string>&) {
     longitudeField->set(g.longitude);
   }
   remainder = g.remainder;
+  keep_if_unrepresentable(s, prefix.size());
   return true;
 }
 
@@ -240,6 +269,7 @@ void SmsPage::build_fields() {
 }
 
 std::string SmsPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   return join_escaped(prefix, compose_sms("", current_uri(), phoneField->get(), bodyField->get()), escape_symbol());
 }
 
@@ -251,6 +281,7 @@ bool SmsPage::loads(const std::string& s, const std::optional<std::string>&) {
   clear();
   phoneField->set(p.number);
   if (p.body) bodyField->set(keep_final_bar(*p.body));  // the text box turns "|n" into line ends
+  keep_if_unrepresentable(s, prefix.size());
   return true;
 }
 
@@ -269,6 +300,7 @@ void MailtoPage::build_fields() {
 }
 
 std::string MailtoPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   return join_escaped(prefix,
                       compose_mailto("", current_uri(), emailField->get(), subjectField->get(), bodyField->get(),
                                      otherParams),
@@ -285,6 +317,7 @@ bool MailtoPage::loads(const std::string& s, const std::optional<std::string>&) 
   if (m.subject) subjectField->set(*m.subject);
   if (m.body) bodyField->set(keep_final_bar(*m.body));
   otherParams = m.other_pairs;
+  keep_if_unrepresentable(s, prefix.size());
   return true;
 }
 

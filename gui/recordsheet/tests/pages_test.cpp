@@ -300,6 +300,37 @@ TEST_F(Pages, ChecksLooksAtTheCleanedTextsStart) {
   EXPECT_FALSE(vc->checks(" BEGIN:VCARD"));
 }
 
+// A text from the main entry with format switches or wildcards in what would
+// be a field: loading and composing at once gives it back unchanged (opening
+// the editor does not change the code); an edit composes what the field shows.
+TEST_F(Pages, SyntaxTheFieldsCannotHoldStaysUntilAnEdit) {
+  appconf::new_project();
+  auto plain = page<rs::PlainTextPage>();
+  auto sms = page<rs::SmsPage>();
+  auto http = page<rs::HttpUrlPage>();
+  struct Case {
+    rs::UriTypePage* page;
+    std::string loaded;
+  } cases[] = {
+      {plain.get(), "|0123456"}, {plain.get(), "x|*y"}, {plain.get(), "Tom | Jerry"},
+      {sms.get(), "smsto:+1:a|Ab"}, {http.get(), "http://x|Ty"},
+  };
+  for (auto& c : cases) {
+    c.page->loads(c.loaded);
+    EXPECT_EQ(c.page->dumps(), c.loaded);
+    EXPECT_EQ(c.page->dumps(), c.loaded);
+  }
+  plain->loads("|0123456");
+  plain->textBox->text->insert("end -1c", "7");
+  EXPECT_EQ(plain->dumps(), "||01234567");
+  http->loads("http://x|Ty");
+  http->loadedUri = "HTTP://";  // the scheme changed: composed anew
+  EXPECT_EQ(http->dumps(), "HTTP://x||Ty");
+  sms->loads("smsto:+1:a|Ab");
+  sms->clear();
+  EXPECT_EQ(sms->dumps(), "smsto:");
+}
+
 // A project with another escape symbol: the pages double that one, and a
 // "|" stays as typed (a final one included, which the one-line form would drop).
 TEST_F(Pages, TheDocumentsEscapeSymbolIsTheOneEscaped) {

@@ -91,6 +91,20 @@ class UriTypePage : public ContentTypePage {
   void add_field(const std::shared_ptr<DataField>& f);
   void on_field_event();
   void build_affix_entries();
+
+ protected:
+  // A loaded text whose part from position `from` on uses more of the data-text
+  // syntax than doubled escape symbols (format switches, wildcards), which the
+  // fields cannot hold: the page composes it unchanged until the user edits
+  // a field or the scheme changes. Called at the end of loads.
+  void keep_if_unrepresentable(const std::string& s, size_t from);
+  // The text kept so, while the page is as loading left it.
+  std::optional<std::string> kept_text();
+
+ private:
+  std::string state();
+  std::optional<std::string> keptText_;
+  std::string keptState_;
 };
 
 // --- text, link and telephone --------------------------------------------------------------
