@@ -130,7 +130,13 @@ TEST_F(MaximizeEnd, EveryFittedDesignReadsAsItIsWritten) {
     const auto& trials = d.maximizeTrials;
     EXPECT_TRUE(std::any_of(trials.begin(), trials.end(),
                             [&](const SearchTrial& t) { return t.size == *fitted && !t.verdict; }));
-    EXPECT_LE(trials.size(), static_cast<size_t>(MAXIMIZE_TRIAL_LIMIT + 1));
+    // At most 26 trials render, and none renders a size already judged.
+    EXPECT_LE(rendered_trials(trials), MAXIMIZE_TRIAL_LIMIT + 1);
+    std::vector<int> rendered;
+    for (const SearchTrial& t : trials)
+      if (!t.cached) rendered.push_back(t.size);
+    std::sort(rendered.begin(), rendered.end());
+    EXPECT_EQ(std::adjacent_find(rendered.begin(), rendered.end()), rendered.end()) << "a size tried twice";
     // Below the first size that passed its trial: the search went on below
     // every size that passed but failed as written.
     auto first = std::find_if(trials.begin(), trials.end(), [](const SearchTrial& t) { return !t.verdict; });
