@@ -210,4 +210,26 @@ TEST_F(MaximizeEnd, AnErrorAfterPassingTrialsKeepsTheLargestSizeThatReadsAsWritt
   EXPECT_EQ(d.maximizeRunning, false);
 }
 
+// At 2 and 3 pixels a module the plain code reads as written (zbar over
+// every pixel line and zxing-cpp), so maximizing starts and fits the logo
+// instead of stopping at the plain code.
+TEST_F(MaximizeEnd, SmallModulesFitTheLogo) {
+  for (int ms : {2, 3}) {
+    SCOPED_TRACE(std::to_string(ms) + " px a module");
+    CodeDocument d;
+    appconf::qr().set_attr("moduleSizePixels", ms);
+    design(d, {5, "ring", kShort, appconf::MASK_OPT_A, {}});
+    std::optional<int> fitted;
+    try {
+      fitted = d.maximize_overlay();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << tools::exc_info(e);
+    }
+    ASSERT_TRUE(fitted);
+    EXPECT_GE(*fitted, 3);
+    expect_reads_as_written(d, kShort, "small" + std::to_string(ms));
+    appconf::ws().overlay.reset();
+  }
+}
+
 }  // namespace
