@@ -15,6 +15,9 @@
 #include <benchmark/benchmark.h>
 #include <qrencode.h>
 #include <zbar.h>
+// After zbar's header: its C++ part names Error, which ZXing's headers define too.
+#define ZX_USE_UTF8 1  // the library's coming text form; only bytes() is used
+#include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
 #include <chrono>
@@ -148,6 +151,32 @@ void bare_loop(benchmark::State& state, const imaging::Picture& grey) {
 void BM_BareZbar(benchmark::State& state) { bare_loop(state, scan_grey()); }
 void BM_BareZbarFullSize(benchmark::State& state) { bare_loop(state, full_grey()); }
 
+// The written-size read of the full picture (492 pixels): zxing-cpp with its
+// defaults and zbar over every pixel line, beside the form it replaced
+// (zxing-cpp without its downscaled tries and zbar over every third line),
+// which missed codes of 2 and 3 pixels a module.
+void BM_WrittenSizeRead(benchmark::State& state) {
+  readback::CodeScanner scanner;
+  const imaging::Picture full = full_grey();
+  for (auto _ : state)
+    if (scanner.read_written_size(full).data != kData) state.SkipWithError("wrong data");
+}
+void BM_WrittenSizeReadEveryThirdLine(benchmark::State& state) {
+  zbar_image_scanner_t* sc = bare_scanner();
+  zbar_image_scanner_set_config(sc, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+  zbar_image_scanner_parse_config(sc, "x-density=3");
+  zbar_image_scanner_parse_config(sc, "y-density=3");
+  const imaging::Picture full = full_grey();
+  ZXing::DecodeHints hints;
+  hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false).setTryRotate(false);
+  for (auto _ : state) {
+    const ZXing::Results r =
+        ZXing::ReadBarcodes(ZXing::ImageView(full.data.data(), full.width, full.height, ZXing::ImageFormat::Lum), hints);
+    if (r.size() != 1 || !bare_scan(sc, full)) state.SkipWithError("wrong data");
+  }
+  zbar_image_scanner_destroy(sc);
+}
+
 // As in the program, where the check follows the rendering of its picture:
 // the picture is drawn afresh, untimed, before every check, and before every
 // bare scan alike, so that both meet the caches a rendering leaves.
@@ -266,6 +295,8 @@ BENCHMARK(BM_ScanCheck)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbar)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_ScanCheckBothReads)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbarFullSize)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_WrittenSizeRead)->Unit(benchmark::kMillisecond)->Repetitions(7);
+BENCHMARK(BM_WrittenSizeReadEveryThirdLine)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_ScanCheckAfterRender)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_BareZbarAfterRender)->Unit(benchmark::kMillisecond)->Repetitions(7);
 BENCHMARK(BM_GreyPreparation)->Unit(benchmark::kMicrosecond)->Repetitions(7);
@@ -316,6 +347,11 @@ int main(int argc, char** argv) {
     std::printf("same picture again, fastest: both reads %.3f ms; / bare zbar at the scan size = %.3f; "
                 "/ bare zbar of both pictures (%.3f ms) = %.3f\n",
                 both, both / bare, bare + bareFull, both / (bare + bareFull));
+  const double wr = reporter.get("BM_WrittenSizeRead"), wr3 = reporter.get("BM_WrittenSizeReadEveryThirdLine");
+  if (wr > 0 && wr3 > 0)
+    std::printf("written-size read of the %d-pixel picture, fastest: %.3f ms (every line) against %.3f ms (every "
+                "third line, the form before): %.2fx\n",
+                picture().width, wr, wr3, wr / wr3);
   if (checkR > 0 && bareR > 0)
     std::printf("picture rendered before each, fastest: scan check %.3f ms, bare zbar of its grey picture %.3f ms; "
                 "ratio = %.3f (goal <= 1.05)\n",

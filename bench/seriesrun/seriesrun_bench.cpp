@@ -2,23 +2,32 @@
 // engine's own call, SeriesRun::process_data_set, row by row (each file
 // written, read back, scanned shrunk to the scan size and read at its
 // written size), beside the same rows through a minimal peer pipeline doing
-// the same reads: libqrencode encodes, a plain render at the same module size
-// and border, libpng writes the file with its default settings and reads it
-// back, zbar scans the grey picture at the scale of our scan check, and the
+// the same work: libqrencode encodes, a plain render at the same module size
+// and border, the file is written as our export writes it and read back,
+// zbar scans the grey picture at the scale of our scan check, and the
 // picture is read once more at its written size as our engine reads there
-// (zxing-cpp and zbar, which must agree). The engine's document is the application's own, seen through
-// a forwarding document that times each of its calls: the step shares come
-// from the very calls timed. Rounds interleave ours and the peer's, so both
-// meet the same machine load; printed are codes per second, ours / peer per
-// round (median and range) and where the time goes. Wall time holds our
-// writes' fsync (the atomic write), which the peer does without; processor
-// time is given beside it. The heap is set as the program sets it at start-up.
+// (zxing-cpp and zbar over every pixel line, which must agree). Like for
+// like: the peer's PNG is written by libpng with the export's settings (the
+// Up filter on every row, zlib level 1 with run-length matching, the
+// resolution chunk) and its TIFF by libtiff's own LZW with the same
+// horizontal predictor, CMYK, the same strips and tags; both into a
+// temporary file in the folder that is synced (fsync) and then renamed into
+// place, as our atomic write does. Ours PNG is set against the peer's PNG,
+// ours CMYK TIFF against the peer's CMYK TIFF. The engine's document is the
+// application's own, seen through a forwarding document that times each of
+// its calls: the step shares come from the very calls timed. Rounds
+// interleave ours and the peer's, so both meet the same machine load;
+// printed are codes per second, ours / peer per round (median and range) and
+// where the time goes; processor time is given beside the wall time. The
+// heap is set as the program sets it at start-up.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <tiffio.h>
 #include <qrencode.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <zbar.h>
+#include <zlib.h>
 // After zbar's header: its C++ part names Error, which ZXing's headers define too.
 #define ZX_USE_UTF8 1  // the library's coming text form; only bytes() is used
 #include <ZXing/ReadBarcode.h>
@@ -27,6 +36,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -214,22 +224,105 @@ void run_series(benchmark::State& state, bool tif) {
 
 // ---- the peer pipeline
 
+// The durable write of our export: the file goes to a temporary name in its
+// folder, is synced and closed, then renamed into place.
+template <class Write>
+void write_durably(const std::string& path, Write&& write) {
+  const std::string tmp = path + ".tmp";
+  write(tmp);
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || ::fsync(fd) != 0) throw std::runtime_error("cannot sync " + tmp);
+  ::close(fd);
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot rename " + tmp);
+}
+
+constexpr double kDpi = 300.0;
+
+// libpng with the export's settings: Up on every row, zlib level 1 with
+// run-length matching, the resolution chunk.
 void png_write_file(const std::string& path, const std::vector<uint8_t>& rgb, int w, int h) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!f) throw std::runtime_error("cannot write " + path);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
+  write_durably(path, [&](const std::string& tmp) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(tmp.c_str(), "wb"), std::fclose);
+    if (!f) throw std::runtime_error("cannot write " + tmp);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+      png_destroy_write_struct(&png, &info);
+      throw std::runtime_error("libpng write failed");
+    }
+    png_init_io(png, f.get());
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_level(png, 1);
+    png_set_compression_strategy(png, Z_RLE);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const auto ppm = static_cast<png_uint_32>(std::lround(kDpi / 0.0254));
+    png_set_pHYs(png, info, ppm, ppm, PNG_RESOLUTION_METER);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3);
+    png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    throw std::runtime_error("libpng write failed");
+    if (std::fflush(f.get()) != 0) throw std::runtime_error("cannot write " + tmp);
+  });
+}
+
+// libtiff's own LZW with the horizontal predictor, CMYK, libtiff's default
+// strips, the resolution and ink-set tags: the tags and coding our TIFF
+// files carry.
+void tiff_write_file(const std::string& path, const std::vector<uint8_t>& cmyk, int w, int h) {
+  write_durably(path, [&](const std::string& tmp) {
+    TIFF* t = TIFFOpen(tmp.c_str(), "w");
+    if (!t) throw std::runtime_error("cannot write " + tmp);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, static_cast<float>(kDpi));
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, static_cast<float>(kDpi));
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    const uint32_t rps = std::max<uint32_t>(1, TIFFDefaultStripSize(t, 0));
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rps);
+    const size_t stride = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> buf;  // libtiff's predictor works in place
+    bool ok = true;
+    for (uint32_t y = 0, s = 0; y < static_cast<uint32_t>(h); y += rps, ++s) {
+      const uint32_t n = std::min(rps, static_cast<uint32_t>(h) - y);
+      buf.assign(cmyk.begin() + static_cast<std::ptrdiff_t>(y * stride),
+                 cmyk.begin() + static_cast<std::ptrdiff_t>((y + n) * stride));
+      ok = ok && TIFFWriteEncodedStrip(t, s, buf.data(), static_cast<tmsize_t>(buf.size())) >= 0;
+    }
+    TIFFClose(t);
+    if (!ok) throw std::runtime_error("libtiff write failed");
+  });
+}
+
+// The CMYK samples of a TIFF file as libtiff decodes its strips.
+std::vector<uint8_t> tiff_read_file(const std::string& path, int& w, int& h) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) throw std::runtime_error("cannot read " + path);
+  uint32_t tw = 0, th = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &tw);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &th);
+  w = static_cast<int>(tw), h = static_cast<int>(th);
+  std::vector<uint8_t> cmyk(static_cast<size_t>(tw) * th * 4);
+  const tmsize_t strip = TIFFStripSize(t);
+  size_t at = 0;
+  for (tstrip_t s = 0; s < TIFFNumberOfStrips(t) && at < cmyk.size(); ++s) {
+    const tmsize_t n = TIFFReadEncodedStrip(t, s, cmyk.data() + at, std::min<tmsize_t>(strip, static_cast<tmsize_t>(cmyk.size() - at)));
+    if (n < 0) {
+      TIFFClose(t);
+      throw std::runtime_error("libtiff read failed");
+    }
+    at += static_cast<size_t>(n);
   }
-  png_init_io(png, f.get());
-  png_set_IHDR(png, info, static_cast<png_uint_32>(w), static_cast<png_uint_32>(h), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < h; ++y) png_write_row(png, rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
+  TIFFClose(t);
+  return cmyk;
 }
 
 std::vector<uint8_t> png_read_file(const std::string& path, int& w, int& h) {
@@ -295,33 +388,38 @@ struct PeerScanner {
   }
 };
 
-// The grey of an RGB picture by the luma rule, every f-th pixel of every f-th row.
-std::vector<uint8_t> peer_grey(const std::vector<uint8_t>& rgb, int w, int h, int f, int& gw, int& gh) {
+// The grey of an RGB picture (bands 3) or a CMYK one (bands 4, each ink
+// made RGB as 255 - min(255, ink + black)) by the luma rule, every f-th
+// pixel of every f-th row.
+std::vector<uint8_t> peer_grey(const std::vector<uint8_t>& px, int bands, int w, int h, int f, int& gw, int& gh) {
   gw = w / f, gh = h / f;
   std::vector<uint8_t> grey(static_cast<size_t>(gw) * static_cast<size_t>(gh));
   for (int y = 0; y < gh; ++y)
     for (int x = 0; x < gw; ++x) {
-      const uint8_t* p = rgb.data() + (static_cast<size_t>(y * f) * static_cast<size_t>(w) + static_cast<size_t>(x * f)) * 3;
+      const uint8_t* p =
+          px.data() + (static_cast<size_t>(y * f) * static_cast<size_t>(w) + static_cast<size_t>(x * f)) * static_cast<size_t>(bands);
+      int r = p[0], g = p[1], b = p[2];
+      if (bands == 4) r = 255 - std::min(255, r + p[3]), g = 255 - std::min(255, g + p[3]), b = 255 - std::min(255, b + p[3]);
       grey[static_cast<size_t>(y) * static_cast<size_t>(gw) + static_cast<size_t>(x)] =
-          static_cast<uint8_t>((299 * p[0] + 587 * p[1] + 114 * p[2]) / 1000);
+          static_cast<uint8_t>((299 * r + 587 * g + 114 * b) / 1000);
     }
   return grey;
 }
 
 // The peer's written-size read, as our engine reads there: zxing-cpp on the
-// picture itself (QR only, no downscaled or turned retries) and zbar over
-// every third pixel line, which must agree.
+// picture (QR only) and zbar over every pixel line, which must agree.
 std::string peer_read_written_size(PeerScanner& scanner, const std::vector<uint8_t>& grey, int w, int h) {
   ZXing::DecodeHints hints;
-  hints.setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false).setTryRotate(false);
+  hints.setFormats(ZXing::BarcodeFormat::QRCode);
   const ZXing::Results found = ZXing::ReadBarcodes(ZXing::ImageView(grey.data(), w, h, ZXing::ImageFormat::Lum), hints);
   if (found.size() != 1 || !found[0].isValid()) return {};
-  const std::string z = scanner.read(grey, w, h, 3);
+  const std::string z = scanner.read(grey, w, h, 1);
   return z == std::string(found[0].bytes().begin(), found[0].bytes().end()) ? z : std::string();
 }
 
-// One series through the peer pipeline; false when a code does not read back.
-bool peer_series(Steps& st, const fs::path& dir, const std::vector<std::string>& rows, PeerScanner& scanner) {
+// One series through the peer pipeline, PNG or CMYK TIFF files; false when
+// a code does not read back.
+bool peer_series(Steps& st, const fs::path& dir, const std::vector<std::string>& rows, PeerScanner& scanner, bool tif) {
   int i = 0;
   for (const std::string& data : rows) {
     const double c0 = cpu_now();
@@ -341,22 +439,40 @@ bool peer_series(Steps& st, const fs::path& dir, const std::vector<std::string>&
       }
     QRcode_free(code);
     const auto s1 = Clock::now();
-    const std::string path = (dir / ("code" + std::to_string(++i) + ".png")).string();
-    png_write_file(path, rgb, side, side);
-    const auto s2 = Clock::now();
-    int w = 0, h = 0;
-    std::vector<uint8_t> back = png_read_file(path, w, h);
+    std::vector<uint8_t> back;
+    int w = 0, h = 0, bands = 3;
+    const std::string path = (dir / ("code" + std::to_string(++i) + (tif ? ".tif" : ".png"))).string();
+    Clock::time_point s2;
+    if (tif) {
+      // Black and white: no colour ink, the black as K.
+      std::vector<uint8_t> cmyk(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 0);
+      for (size_t k = 0; k < static_cast<size_t>(side) * static_cast<size_t>(side); ++k) {
+        const uint8_t c = static_cast<uint8_t>(255 - rgb[3 * k]), m = static_cast<uint8_t>(255 - rgb[3 * k + 1]),
+                      y = static_cast<uint8_t>(255 - rgb[3 * k + 2]);
+        const uint8_t K = std::min({c, m, y});
+        cmyk[4 * k] = static_cast<uint8_t>(c - K), cmyk[4 * k + 1] = static_cast<uint8_t>(m - K);
+        cmyk[4 * k + 2] = static_cast<uint8_t>(y - K), cmyk[4 * k + 3] = K;
+      }
+      tiff_write_file(path, cmyk, side, side);
+      s2 = Clock::now();
+      back = tiff_read_file(path, w, h);
+      bands = 4;
+    } else {
+      png_write_file(path, rgb, side, side);
+      s2 = Clock::now();
+      back = png_read_file(path, w, h);
+    }
     const auto s3 = Clock::now();
     int gw = 0, gh = 0;
-    std::vector<uint8_t> grey = peer_grey(back, w, h, scan_factor(w, n + 2 * kBorderModules), gw, gh);
+    std::vector<uint8_t> grey = peer_grey(back, bands, w, h, scan_factor(w, n + 2 * kBorderModules), gw, gh);
     const bool scaled = scanner.read(grey, gw, gh, 1) == data;
     const auto s4 = Clock::now();
-    grey = peer_grey(back, w, h, 1, gw, gh);
+    grey = peer_grey(back, bands, w, h, 1, gw, gh);
     const bool full = peer_read_written_size(scanner, grey, gw, gh) == data;
     const auto s5 = Clock::now();
     st.cpu += cpu_now() - c0;
     st.add("encode+render", s1 - s0);
-    st.add("write PNG", s2 - s1);
+    st.add(tif ? "write TIFF" : "write PNG", s2 - s1);
     st.add("open file", s3 - s2);
     st.add("scan (scaled)", s4 - s3);
     st.add("read at written size", s5 - s4);
@@ -367,13 +483,13 @@ bool peer_series(Steps& st, const fs::path& dir, const std::vector<std::string>&
   return true;
 }
 
-void peer_bench(benchmark::State& state) {
+void peer_bench(benchmark::State& state, bool tif) {
   const std::vector<std::string> rows = sheet_rows();
-  fs::path dir = bench_dir("peer");
+  fs::path dir = bench_dir(tif ? "peertif" : "peer");
   PeerScanner scanner;
   Steps st;
   for (auto _ : state)
-    if (!peer_series(st, dir, rows, scanner)) state.SkipWithError("peer scan-back mismatch");
+    if (!peer_series(st, dir, rows, scanner, tif)) state.SkipWithError("peer scan-back mismatch");
   fs::remove_all(dir);
   state.counters["codes_per_s"] = static_cast<double>(st.codes) / st.total;
 }
@@ -448,7 +564,8 @@ void print_tiff_sizes() {
 
 void BM_Series100_Png(benchmark::State& state) { run_series(state, false); }
 void BM_Series100_CmykTiff(benchmark::State& state) { run_series(state, true); }
-void BM_Series100_Peer(benchmark::State& state) { peer_bench(state); }
+void BM_Series100_PeerPng(benchmark::State& state) { peer_bench(state, false); }
+void BM_Series100_PeerCmykTiff(benchmark::State& state) { peer_bench(state, true); }
 
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -463,52 +580,62 @@ void print_steps(const char* name, const Steps& s) {
   std::printf(" (steps add up to %.1f%% of the timed calls)\n", 100.0 * s.steps_sum() / s.total);
 }
 
-// Rounds of the three series in turn (ours PNG, the peer, ours CMYK TIFF):
-// each round gives its own ratios; the steps are summed over all rounds.
+// Rounds of the four series in turn (ours PNG, the peer's PNG, ours CMYK
+// TIFF, the peer's CMYK TIFF): each round gives its own ratios, ours to the
+// peer's of the same kind; the steps are summed over all rounds.
 void interleaved(int rounds) {
   bench_project();
   const std::vector<std::string> rows = sheet_rows();
-  const fs::path dirPng = bench_dir("ipng"), dirTif = bench_dir("itif"), dirPeer = bench_dir("ipeer");
+  const fs::path dirPng = bench_dir("ipng"), dirTif = bench_dir("itif"), dirPeer = bench_dir("ipeer"),
+                 dirPeerTif = bench_dir("ipeertif");
   PeerScanner scanner;
-  Steps png, tif, peer;
-  std::vector<double> rPng, rTif, rPngCpu, rTifCpu, cpsPng, cpsTif, cpsPeer;
+  Steps png, tif, peer, peerTif;
+  std::vector<double> rPng, rTif, rPngCpu, rTifCpu, cpsPng, cpsTif, cpsPeer, cpsPeerTif;
   for (int r = 0; r < rounds; ++r) {
-    const Steps a0 = png, b0 = peer, c0 = tif;
+    const Steps a0 = png, b0 = peer, c0 = tif, d0 = peerTif;
     ours_series(png, dirPng, false);
-    if (!peer_series(peer, dirPeer, rows, scanner)) std::printf("  peer scan-back mismatch\n");
+    if (!peer_series(peer, dirPeer, rows, scanner, false)) std::printf("  peer PNG scan-back mismatch\n");
     ours_series(tif, dirTif, true);
-    const double tp = png.total - a0.total, tq = peer.total - b0.total, tt = tif.total - c0.total;
-    const double cp = png.cpu - a0.cpu, cq = peer.cpu - b0.cpu, ct = tif.cpu - c0.cpu;
+    if (!peer_series(peerTif, dirPeerTif, rows, scanner, true)) std::printf("  peer TIFF scan-back mismatch\n");
+    const double tp = png.total - a0.total, tq = peer.total - b0.total, tt = tif.total - c0.total,
+                 tu = peerTif.total - d0.total;
+    const double cp = png.cpu - a0.cpu, cq = peer.cpu - b0.cpu, ct = tif.cpu - c0.cpu, cu = peerTif.cpu - d0.cpu;
     // Per code: a round's series have the same 100 rows.
-    rPng.push_back(tp / tq), rTif.push_back(tt / tq), rPngCpu.push_back(cp / cq), rTifCpu.push_back(ct / cq);
-    cpsPng.push_back(100 / tp), cpsTif.push_back(100 / tt), cpsPeer.push_back(100 / tq);
+    rPng.push_back(tp / tq), rTif.push_back(tt / tu), rPngCpu.push_back(cp / cq), rTifCpu.push_back(ct / cu);
+    cpsPng.push_back(100 / tp), cpsTif.push_back(100 / tt), cpsPeer.push_back(100 / tq), cpsPeerTif.push_back(100 / tu);
   }
   auto range = [](const std::vector<double>& v) {
     return std::make_pair(*std::min_element(v.begin(), v.end()), *std::max_element(v.begin(), v.end()));
   };
   std::printf("\nprocess_data_set over 100 rows, version %d, one core, %d interleaved rounds\n", kVersion, rounds);
-  std::printf("(goals: PNG >= 100 codes/s, CMYK TIFF >= 90 codes/s, each <= 0.70x the peer per code)\n");
+  std::printf("(each ratio: ours / the peer writing the same kind of file, per code)\n");
   const auto [pl, ph] = range(rPng);
   const auto [tl, th] = range(rTif);
-  std::printf("  PNG        %6.1f codes/s (median round; %.1f on processor time)  ours/peer %.2fx (rounds %.2f-%.2f; "
-              "processor time %.2fx)\n",
-              median(cpsPng), static_cast<double>(png.codes) / png.cpu, median(rPng), pl, ph, median(rPngCpu));
-  std::printf("  CMYK TIFF  %6.1f codes/s (median round; %.1f on processor time)  ours/peer %.2fx (rounds %.2f-%.2f; "
-              "processor time %.2fx)\n",
-              median(cpsTif), static_cast<double>(tif.codes) / tif.cpu, median(rTif), tl, th, median(rTifCpu));
-  std::printf("  peer       %6.1f codes/s (median round; %.1f on processor time)\n", median(cpsPeer),
+  const auto [ql, qh] = range(cpsPng);
+  const auto [ul, uh] = range(cpsTif);
+  std::printf("  PNG        %6.1f codes/s (median round, rounds %.1f-%.1f; %.1f on processor time)  ours/peer PNG %.2fx "
+              "(rounds %.2f-%.2f; processor time %.2fx)\n",
+              median(cpsPng), ql, qh, static_cast<double>(png.codes) / png.cpu, median(rPng), pl, ph, median(rPngCpu));
+  std::printf("  CMYK TIFF  %6.1f codes/s (median round, rounds %.1f-%.1f; %.1f on processor time)  ours/peer TIFF %.2fx "
+              "(rounds %.2f-%.2f; processor time %.2fx)\n",
+              median(cpsTif), ul, uh, static_cast<double>(tif.codes) / tif.cpu, median(rTif), tl, th, median(rTifCpu));
+  std::printf("  peer PNG   %6.1f codes/s (median round; %.1f on processor time)\n", median(cpsPeer),
               static_cast<double>(peer.codes) / peer.cpu);
+  std::printf("  peer TIFF  %6.1f codes/s (median round; %.1f on processor time)\n", median(cpsPeerTif),
+              static_cast<double>(peerTif.codes) / peerTif.cpu);
   print_steps("ours PNG", png);
   print_steps("ours CMYK TIFF", tif);
-  print_steps("peer", peer);
-  fs::remove_all(dirPng), fs::remove_all(dirTif), fs::remove_all(dirPeer);
+  print_steps("peer PNG", peer);
+  print_steps("peer CMYK TIFF", peerTif);
+  fs::remove_all(dirPng), fs::remove_all(dirTif), fs::remove_all(dirPeer), fs::remove_all(dirPeerTif);
 }
 
 }  // namespace
 
 BENCHMARK(BM_Series100_Png)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_Series100_CmykTiff)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_Series100_Peer)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Series100_PeerPng)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Series100_PeerCmykTiff)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 int main(int argc, char** argv) {
   imaging::keep_picture_memory();  // as the program sets its heap at start-up

@@ -3,6 +3,12 @@
 
 namespace codedoc {
 
+int rendered_trials(const std::vector<SearchTrial>& trials) {
+  int n = 0;
+  for (const SearchTrial& t : trials) n += !t.cached;
+  return n;
+}
+
 SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, std::vector<SearchTrial>* log,
                                  const SearchResume& resume) {
   SearchResult res;
@@ -15,20 +21,28 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
   // passed on the way (four times the picture side, say) is no result.
   auto fallBack = [&] { h.set_size(origSize); };
   try {
-  for (int i = resume.firstTrial;; ++i) {
-    // A resumed search may find the limit already used up.
-    if (i > MAXIMIZE_TRIAL_LIMIT) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
+  // Only trials that render count against the limit: a size already judged
+  // is answered from the cache at no cost. The factor arithmetic halves a
+  // step or a gap on every pass, so the passes answered from the cache come
+  // to an end long before this bound, which only guards the loop.
+  int rendered = resume.firstTrial;
+  for (int pass = 0;; ++pass) {
+    if (pass > kMaxSearchPasses) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
     const int size = static_cast<int>(base * factor);
     if (size > 4 * h.side()) throw ExceptionMaximizeTooLarge(size);
     // Below 3 pixels nothing has passed yet: a passing search never goes
     // below its last passing size.
     if (size < 3) throw ExceptionMaximizeShrinking(MAXIMIZE_SHRINKING_TEXT);
+    auto it = cache.find(size);
+    // The limit is reached when one more size would have to be rendered.
+    if (it == cache.end() && rendered > MAXIMIZE_TRIAL_LIMIT) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
     h.set_size(size);
     SearchTrial t{size, false, std::nullopt};
-    if (auto it = cache.find(size); it != cache.end()) {
+    if (it != cache.end()) {
       t.cached = true;
       t.verdict = it->second;
     } else {
+      ++rendered;
       t.verdict = h.trial(size);
       cache.emplace(size, t.verdict);
     }
@@ -55,7 +69,6 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
       }
     }
     if (h.guiUpdate) h.guiUpdate();
-    if (i == MAXIMIZE_TRIAL_LIMIT) throw ExceptionMaximizeIterations(MAXIMIZE_TRIAL_LIMIT);
   }
   } catch (...) {
     fallBack();

@@ -219,6 +219,17 @@ struct TrialDesign {
   std::optional<bool> alignmentDamaged;
 };
 
+// Whether an error is the search's own trial limit.
+bool is_trial_limit(const std::exception_ptr& err) {
+  try {
+    std::rethrow_exception(err);
+  } catch (const ExceptionMaximizeIterations&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::optional<int> CodeDocument::maximize_overlay(const MaximizeOptions& o) {
@@ -419,7 +430,16 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   };
   // The end of a search: its error goes on as above; else the largest size up
   // to its result that passes as written, unless a check ended in an error.
+  // A search that used up its trials before it converged has still judged
+  // its sizes: the largest that passes as written is its result, not an
+  // error (only when none does is the limit the end of the run).
   auto settle = [&](std::exception_ptr err, const SearchResult& found) -> std::optional<int> {
+    if (err && is_trial_limit(err) && !callbackFailed) {
+      if (const std::optional<int> s = largest_as_written(std::nullopt)) {
+        if (checkError) std::rethrow_exception(checkError);
+        return s;
+      }
+    }
     if (err) keep_best_and_rethrow(err, true);
     const std::optional<int> s = largest_as_written(found.size);
     if (s && checkError) std::rethrow_exception(checkError);
@@ -441,7 +461,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   // them, each trial now the check as written, within what is left of the
   // trial limit. Every size tried so far counts as failing.
   SearchResume resume;
-  resume.firstTrial = static_cast<int>(r.trials.size());
+  resume.firstTrial = rendered_trials(r.trials);
   for (const SearchTrial& t : r.trials) resume.known.emplace(t.size, t.verdict ? t.verdict : Verdict(FAIL_SCAN));
   SearchHooks below = h;
   below.trial = [&](int size) { return trial(size, false); };

@@ -130,7 +130,13 @@ TEST_F(MaximizeEnd, EveryFittedDesignReadsAsItIsWritten) {
     const auto& trials = d.maximizeTrials;
     EXPECT_TRUE(std::any_of(trials.begin(), trials.end(),
                             [&](const SearchTrial& t) { return t.size == *fitted && !t.verdict; }));
-    EXPECT_LE(trials.size(), static_cast<size_t>(MAXIMIZE_TRIAL_LIMIT + 1));
+    // At most 26 trials render, and none renders a size already judged.
+    EXPECT_LE(rendered_trials(trials), MAXIMIZE_TRIAL_LIMIT + 1);
+    std::vector<int> rendered;
+    for (const SearchTrial& t : trials)
+      if (!t.cached) rendered.push_back(t.size);
+    std::sort(rendered.begin(), rendered.end());
+    EXPECT_EQ(std::adjacent_find(rendered.begin(), rendered.end()), rendered.end()) << "a size tried twice";
     // Below the first size that passed its trial: the search went on below
     // every size that passed but failed as written.
     auto first = std::find_if(trials.begin(), trials.end(), [](const SearchTrial& t) { return !t.verdict; });
@@ -202,6 +208,28 @@ TEST_F(MaximizeEnd, AnErrorAfterPassingTrialsKeepsTheLargestSizeThatReadsAsWritt
   EXPECT_EQ(size_now(), largest);
   expect_reads_as_written(d, kShort, "kept");
   EXPECT_EQ(d.maximizeRunning, false);
+}
+
+// At 2 and 3 pixels a module the plain code reads as written (zbar over
+// every pixel line and zxing-cpp), so maximizing starts and fits the logo
+// instead of stopping at the plain code.
+TEST_F(MaximizeEnd, SmallModulesFitTheLogo) {
+  for (int ms : {2, 3}) {
+    SCOPED_TRACE(std::to_string(ms) + " px a module");
+    CodeDocument d;
+    appconf::qr().set_attr("moduleSizePixels", ms);
+    design(d, {5, "ring", kShort, appconf::MASK_OPT_A, {}});
+    std::optional<int> fitted;
+    try {
+      fitted = d.maximize_overlay();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << tools::exc_info(e);
+    }
+    ASSERT_TRUE(fitted);
+    EXPECT_GE(*fitted, 3);
+    expect_reads_as_written(d, kShort, "small" + std::to_string(ms));
+    appconf::ws().overlay.reset();
+  }
 }
 
 }  // namespace

@@ -129,8 +129,10 @@ TEST(OverlaySearch, AResumedSearchCountsOnAndAnswersKnownSizesFromTheCache) {
   } catch (const ExceptionMaximizeIterations& e) {
     EXPECT_EQ(e.arg, 25);
   }
-  // Trials 20 to 25: 50 pass, 100 known to fail, 75 pass, 87 fail, ...
-  ASSERT_EQ(log.size(), 6u);
+  // Trials 20 to 25 render: 50 pass, 100 known to fail, 75 pass, 87 fail, ...
+  EXPECT_EQ(rendered_trials(log), 6);
+  EXPECT_EQ(r.renders, 6);
+  ASSERT_GE(log.size(), 3u);
   EXPECT_EQ(log[1].size, 100);
   EXPECT_TRUE(log[1].cached);
   EXPECT_EQ(log[1].verdict, Verdict(FAIL_SCAN));
@@ -141,6 +143,51 @@ TEST(OverlaySearch, AResumedSearchCountsOnAndAnswersKnownSizesFromTheCache) {
   Oracle none;
   EXPECT_THROW(search_overlay_size(50, 40, none.hooks(), nullptr, {.firstTrial = 26, .known = {}}), ExceptionMaximizeIterations);
   EXPECT_EQ(none.renders, 0);
+}
+
+// Readability that is not monotonic in the logo size: a band of failing
+// sizes below the border, and every size divisible by 7 failing (as when a
+// logo's edge falls on a module's edge). The searches close in on the border
+// through sizes answered from the cache again and again; those answers cost
+// no trial, so every search converges on a passing size instead of running
+// out of trials, and no size is rendered twice.
+TEST(OverlaySearch, SizesAlreadyJudgedCostNoTrialAndNoneRendersTwice) {
+  struct Pattern {
+    int base, limit;
+    bool band, sevens;
+  };
+  // Each of these ran out of its 26 trials when the answers from the cache
+  // counted, 13 sizes rendered.
+  const Pattern patterns[] = {{377, 1211, false, false}, {419, 1238, true, false}, {258, 644, false, true},
+                              {265, 1001, false, true},  {370, 1466, false, false}, {461, 1373, true, false}};
+  for (const Pattern& p : patterns) {
+    SCOPED_TRACE("base " + std::to_string(p.base) + " border " + std::to_string(p.limit));
+    Oracle r;
+    r.side = 4 * p.base;
+    SearchHooks h = r.hooks();
+    auto passes = [&p](int s) {
+      if (p.band && s > p.limit / 2 && s < p.limit / 2 + p.limit / 10) return false;
+      if (p.sevens && s % 7 == 0) return false;
+      return s <= p.limit;
+    };
+    h.trial = [&](int s) -> Verdict {
+      ++r.renders;
+      r.rendered.push_back(s);
+      return passes(s) ? Verdict() : Verdict(FAIL_SCAN);
+    };
+    std::vector<SearchTrial> log;
+    SearchResult res;
+    ASSERT_NO_THROW(res = search_overlay_size(p.base, 100, h, &log));
+    EXPECT_TRUE(passes(res.size));
+    EXPECT_EQ(r.size, res.size);
+    EXPECT_GE(res.size, p.limit - 2);
+    EXPECT_GT(log.size(), static_cast<size_t>(MAXIMIZE_TRIAL_LIMIT + 1));  // more passes than trials
+    EXPECT_LE(rendered_trials(log), MAXIMIZE_TRIAL_LIMIT + 1);
+    std::vector<int> uniq = r.rendered;
+    std::sort(uniq.begin(), uniq.end());
+    EXPECT_EQ(std::unique(uniq.begin(), uniq.end()), uniq.end()) << "a size rendered twice";
+    EXPECT_EQ(static_cast<int>(r.rendered.size()), rendered_trials(log));
+  }
 }
 
 }  // namespace

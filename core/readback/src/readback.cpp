@@ -442,16 +442,27 @@ Bytes recode_data(const Bytes& data) {
 
 void CodeScanner::Free::operator()(zbar_image_scanner_s* p) const { zbar_image_scanner_destroy(p); }
 
-CodeScanner::CodeScanner() : scanner(zbar_image_scanner_create()) {
-  if (!scanner) throw tools::MemoryError("cannot create a zbar scanner");
+namespace {
+
+// A zbar image scanner with QR codes as its only symbology.
+zbar_image_scanner_s* configured_scanner() {
+  zbar_image_scanner_s* s = zbar_image_scanner_create();
+  if (!s) throw tools::MemoryError("cannot create a zbar scanner");
   // Order matters: all symbologies off first, then QR back on.
-  zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-  zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+  zbar_image_scanner_set_config(s, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+  zbar_image_scanner_set_config(s, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
   // The symbol's own bytes, not zbar's guess of their character set: without
   // an ECI it reads most UTF-8 text as Big5 or Shift-JIS ("Müller" comes back
   // as "M羹ller"), and a correct code would fail its check.
-  zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+  zbar_image_scanner_set_config(s, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+  zbar_image_scanner_parse_config(s, "x-density=1");
+  zbar_image_scanner_parse_config(s, "y-density=1");
+  return s;
 }
+
+}  // namespace
+
+CodeScanner::CodeScanner() : scanner(configured_scanner()) {}
 
 CodeScanner::~CodeScanner() = default;
 
@@ -480,8 +491,19 @@ Bytes CodeScanner::scan_file(const std::string& filename) {
   return scan_pil(imaging::open_picture(filename), true);
 }
 
+void CodeScanner::renew_scanner() {
+  // zbar holds on to some memory (about 200 bytes) for every image a scanner
+  // has scanned until the scanner is destroyed: a scanner that lives for a
+  // whole session or a long batch run would grow without end. A fresh one,
+  // configured alike (every pixel line scanned), reads alike.
+  if (++scans_ <= kScansPerScanner) return;
+  scanner.reset(configured_scanner());
+  scans_ = 1;
+}
+
 Bytes CodeScanner::scan_zbar_image(const ZbarImage& image, bool doDecode) {
   if (!scanner) throw tools::ValueError("scan: the scanner has been moved away");
+  renew_scanner();
   zbar_scan_image(scanner.get(), image.get());
   std::vector<const zbar_symbol_t*> symbols;
   for (const zbar_symbol_t* s = zbar_image_first_symbol(image.get()); s; s = zbar_symbol_next(s)) symbols.push_back(s);
@@ -504,9 +526,9 @@ namespace {
 // and several are the scan's own two failures.
 std::string zxing_read(const Picture& grey) {
   ZXing::DecodeHints hints;
+  // Otherwise its own defaults, as its reader reads a file: a design that
+  // it reads only through its downscaled tries is still one it reads.
   hints.setFormats(ZXing::BarcodeFormat::QRCode);
-  hints.setTryDownscale(false);  // the written size only
-  hints.setTryRotate(false);     // QR symbols are found in any orientation anyway
   const ZXing::Results found =
       ZXing::ReadBarcodes(ZXing::ImageView(grey.data.data(), grey.width, grey.height, ZXing::ImageFormat::Lum), hints);
   const ZXing::Result* one = nullptr;
@@ -516,12 +538,6 @@ std::string zxing_read(const Picture& grey) {
   if (valid >= 2) throw ExceptionMultipleCodesFound();
   if (!one) throw ScanCheckRecognitionFailError();
   return std::string(one->bytes().begin(), one->bytes().end());
-}
-
-// Sets both scan densities of a zbar scanner.
-void set_density(zbar_image_scanner_s* s, const char* x, const char* y) {
-  zbar_image_scanner_parse_config(s, x);
-  zbar_image_scanner_parse_config(s, y);
 }
 
 }  // namespace
@@ -534,11 +550,12 @@ Bytes CodeScanner::read_written_size(const Picture& grey, bool doDecode) {
   // zxing-cpp first: it is the cheaper of the two, and a design that fails
   // it is refused without zbar's reading.
   const std::string other = zxing_read(grey);
-  set_density(scanner.get(), "x-density=3", "y-density=3");
-  struct Restore {
-    zbar_image_scanner_s* s;
-    ~Restore() { set_density(s, "x-density=1", "y-density=1"); }
-  } restore{scanner.get()};
+  // zbar over every pixel row and column, as a reader of the file scans it:
+  // a sparser scan misses symbols whose modules are narrower than its step
+  // (2 and 3 pixels at every third line) and reads some that the full scan
+  // does not, so it would be no promise either way.
+  zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
+  zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
   Bytes data = scan_zbar_image(image, doDecode);
   if (data.data != other) throw ScanCheckRecognitionFailError();
   return data;

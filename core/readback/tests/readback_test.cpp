@@ -1,6 +1,7 @@
 #include "readback/readback.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <png.h>
 #include <qrencode.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "imaging/png_io.h"
 #include "imaging/resize.h"
 #include "testkit/tempdir.h"
+#include "testkit/zxing.h"
 #include "tools/errors.h"
 
 using namespace readback;
@@ -457,4 +459,60 @@ TEST(Scan, WrittenSizeReadOfBothDecoders) {
   EXPECT_THROW(scanner.read_written_size(code_picture(kUrl, Mode::RGB, {255, 255, 255}, {0, 0, 0})), tools::ValueError);
   // The scanner reads as before afterwards.
   EXPECT_EQ(scanner.scan_pil(code).data, kUrl);
+}
+
+// The written-size read of clean codes at every small module size, set
+// against the two readers it stands for: a bare zbar scanner over every
+// pixel line (as zbarimg reads) and zxing-cpp with its defaults. It passes
+// exactly the pictures both of them read. At 2 and 3 pixels a module a scan
+// of every third line misses the symbol.
+TEST(Scan, WrittenSizeReadAtSmallModuleSizesPassesExactlyWhatBothReadersRead) {
+  CodeScanner scanner;
+  int both = 0;
+  for (const std::string& text : {std::string("short"), std::string(kUrl), std::string(120, 'q')})
+    for (int s = 1; s <= 8; ++s)
+      for (int border : {1, 4}) {
+        SCOPED_TRACE(std::to_string(text.size()) + " bytes, " + std::to_string(s) + " px a module, border " +
+                     std::to_string(border));
+        const Picture grey = grey_for_scan(code_picture(text, Mode::RGB, {255, 255, 255}, {0, 0, 0}, false, s, border));
+        const auto z = bare_zbar(grey);
+        const bool zbarReads = z.size() == 1 && z[0].second == text;
+        const bool zxingReads = testkit::zxing_qr_symbols(grey.data, grey.width, grey.height) == std::vector<std::string>{text};
+        bool passes = false;
+        try {
+          passes = scanner.read_written_size(grey).data == text;
+        } catch (const ScanCheckRecognitionFailError&) {
+        }
+        EXPECT_EQ(passes, zbarReads && zxingReads) << "zbar " << zbarReads << ", zxing-cpp " << zxingReads;
+        if (s >= 2 && border == 4) {
+          EXPECT_TRUE(zbarReads && zxingReads);  // clean codes: both readers read them
+          EXPECT_TRUE(passes);
+        }
+        both += zbarReads && zxingReads;
+      }
+  EXPECT_GT(both, 0);
+}
+
+// zbar keeps some memory for every image a scanner scans until the scanner
+// is destroyed; the heap in use stays flat over many scans of one
+// CodeScanner, and every verdict stays what it was.
+TEST(Scan, HeapStaysFlatOverManyScansOfOneScanner) {
+  CodeScanner scanner;
+  const Picture code = grey_for_scan(code_picture(kUrl, Mode::RGB, {255, 255, 255}, {0, 0, 0}, false, 2, 2));
+  const Picture blank(Mode::L, 40, 40, 255);
+  auto scans = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (i % 4 == 3) {
+        EXPECT_THROW(scanner.scan_pil(blank), ScanCheckRecognitionFailError);
+      } else {
+        ASSERT_EQ(scanner.scan_pil(code).data, kUrl) << "scan " << i;
+      }
+    }
+  };
+  scans(2 * CodeScanner::kScansPerScanner);  // past the first renewals
+  const size_t before = mallinfo2().uordblks;
+  scans(4000);
+  const size_t after = mallinfo2().uordblks;
+  // Kept for every scan, 4000 scans would hold several hundred KiB more.
+  EXPECT_LT(after, before + 64 * 1024) << before << " -> " << after << " bytes in use";
 }

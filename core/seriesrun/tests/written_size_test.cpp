@@ -1,12 +1,14 @@
 // Trust cases of the written-size read: over logos of several kinds (made by
 // ImageMagick, logos/make_logos.sh), every level, versions 2 to 20, plain and
-// styled modules, and logo sizes swept from small to too large, no design
-// that passes the scan check or the batch engine's scan-back fails to read
-// at its written size with zbar (every pixel line, as zbarimg reads) or with
-// zxing-cpp (its default hints, as the other tests read). The sweep reaches
-// designs that fail, so the boundary itself is crossed; near it are designs
-// that only one of the two readers reads, so neither reader alone would do
-// for the check.
+// styled modules, module sizes of 12, 3 and 2 pixels, and logo sizes swept
+// from small to too large, no design that passes the scan check or the batch
+// engine's scan-back fails to read at its written size with zbar (every
+// pixel line, as zbarimg reads) or with zxing-cpp (its default hints, as the
+// other tests read), and the written-size read passes every file that both
+// of them read. The sweep reaches designs that fail, so the boundary itself
+// is crossed; near it are designs that only one of the two readers reads, so
+// neither reader alone would do for the check. Plain designs at every module
+// size are set against zbarimg and zxing-cpp as well.
 #include <gtest/gtest.h>
 #include <zbar.h>
 
@@ -22,6 +24,8 @@
 #include "series_support.h"
 #include "testkit/fitted_version.h"
 #include "seriesrun/seriesrun.h"
+#include "readback/readback.h"
+#include "testkit/command.h"
 #include "testkit/zxing.h"
 
 using namespace seriesrun;
@@ -75,6 +79,7 @@ struct Case {
   int version;
   bool styled;
   const char* text;
+  int moduleSize = 12;  // the project default
 };
 
 const char* const kUrl = "https://www.example.com/products/item?id=20261231";
@@ -108,6 +113,15 @@ std::vector<Case> cases() {
       c.text = t;
       out.push_back(c);
     }
+  // Small modules, where a module is narrower than a sparse scan's step:
+  // every logo at 2 and 3 pixels a module, plain and styled.
+  k = 0;
+  for (const char* logo : logos)
+    for (int ms : {2, 3})
+      for (bool styled : {false, true}) {
+        out.push_back({logo, k % 4, versions[k % 8], styled, texts[(k + 1) % 4], ms});
+        ++k;
+      }
   return out;
 }
 
@@ -126,7 +140,26 @@ class WrittenSize : public seriesrun_test::SeriesTest {
   // The settings of a case at its version, or at the smallest one above
   // that its text fits; the version.
   static int design(const Case& c) {
+    appconf::qr().set_attr("moduleSizePixels", c.moduleSize);
     return testkit::design_at_fitted_version(codedoc::q(), c.text, c.ecl, c.version, appconf::MASK_OPT_A, c.styled);
+  }
+
+  // Whether the written-size read (the batch engine's) reads the file as `want`.
+  static bool written_read(codedoc::CodeDocument& d, const std::string& file, const std::string& want) {
+    try {
+      return d.scan_pil_full(readback::open_image_file(file)) == want;
+    } catch (const codedoc::ScanCheckRecognitionFailError&) {
+    } catch (const codedoc::ExceptionMultipleCodesFound&) {
+    }
+    return false;
+  }
+
+  // Whether both readers read the file as `want`, the one symbol it holds.
+  static bool both_read(const std::string& file, const std::string& want) {
+    int w = 0, h = 0;
+    const std::vector<uint8_t> grey = file_grey(file, w, h);
+    return zbar_symbols(grey, w, h) == std::vector<std::string>{want} &&
+           testkit::zxing_qr_symbols(grey, w, h) == std::vector<std::string>{want};
   }
 
   // Both readers read the file as `want`, the one symbol it holds.
@@ -139,10 +172,10 @@ class WrittenSize : public seriesrun_test::SeriesTest {
 };
 
 TEST_F(WrittenSize, NoDesignThatPassesFailsToReadWithZbarOrZxingAtItsWrittenSize) {
-  int checked = 0, checkPassed = 0, batchPassed = 0, batchScanFailed = 0, i = 0;
+  int checked = 0, checkPassed = 0, batchPassed = 0, batchScanFailed = 0, i = 0, readable = 0, refused = 0;
   for (const Case& c : cases()) {
     SCOPED_TRACE(std::string(c.logo) + " ecl " + std::to_string(c.ecl) + " v" + std::to_string(c.version) +
-                 (c.styled ? " styled" : " plain"));
+                 (c.styled ? " styled" : " plain") + ", " + std::to_string(c.moduleSize) + " px a module");
     const int version = design(c);
     SCOPED_TRACE("at version " + std::to_string(version));
     codedoc::CodeDocument& d = codedoc::q();
@@ -167,14 +200,23 @@ TEST_F(WrittenSize, NoDesignThatPassesFailsToReadWithZbarOrZxingAtItsWrittenSize
         passed = false;
       }
       ++checked;
+      // The file the design writes, read at its written size by the read
+      // itself and by both readers: they agree both ways.
+      const std::string png = (dir / ("check" + std::to_string(i++) + ".png")).string();
+      imaging::export_png(png, *d.get_image_view({.last = true}), 300);
+      const bool bothRead = both_read(png, want);
+      const bool readPasses = written_read(d, png, want);
+      EXPECT_EQ(readPasses, bothRead) << png << (bothRead ? ": both read it, the read refuses it" : ": the read passes it, a reader fails");
+      readable += bothRead;
       if (passed) {
         ++checkPassed;
-        const std::string png = (dir / ("check" + std::to_string(i++) + ".png")).string();
-        imaging::export_png(png, *d.get_image_view({.last = true}), 300);
         reads_at_written_size(png, want);
+      } else if (bothRead) {
+        ++refused;  // the scan-size read or the reserve refused it
       }
       // The batch engine's own call: generated, written, read back.
       const DataSet D{{"filename", "row" + std::to_string(i++)}, {"qrdata", c.text}};
+      bool scanFailed = false;
       try {
         run.process_data_set(D, false);
         ++batchPassed;
@@ -182,11 +224,17 @@ TEST_F(WrittenSize, NoDesignThatPassesFailsToReadWithZbarOrZxingAtItsWrittenSize
       } catch (const BatchErrorCorrectionError&) {
         // refused on its margin before anything was read
       } catch (const BatchScanCheckFailError&) {
-        ++batchScanFailed;
+        scanFailed = true;
       } catch (const codedoc::ScanCheckRecognitionFailError&) {
-        ++batchScanFailed;
+        scanFailed = true;
       } catch (const codedoc::ExceptionMultipleCodesFound&) {
+        scanFailed = true;
+      }
+      if (scanFailed) {
         ++batchScanFailed;
+        // Its read at the written size refuses only what a reader fails (the
+        // scan-back's read at the scan size may refuse more).
+        EXPECT_EQ(written_read(d, run.filename, want), both_read(run.filename, want)) << run.filename;
       }
     }
     appconf::ws().overlay.reset();
@@ -196,8 +244,103 @@ TEST_F(WrittenSize, NoDesignThatPassesFailsToReadWithZbarOrZxingAtItsWrittenSize
   EXPECT_LT(checkPassed, checked * 3 / 4);
   EXPECT_GT(batchPassed, 0);
   EXPECT_GT(batchScanFailed, 0);
-  std::printf("%d designs: %d pass the scan check; %d pass the batch scan-back, %d fail its reads\n", checked,
-              checkPassed, batchPassed, batchScanFailed);
+  EXPECT_GT(readable, 0);
+  EXPECT_LT(readable, checked);
+  std::printf("%d designs: %d pass the scan check; %d pass the batch scan-back, %d fail its reads; %d read by both "
+              "readers at their written size, %d of them refused by the check on its other grounds\n",
+              checked, checkPassed, batchPassed, batchScanFailed, readable, refused);
+}
+
+// Plain designs (no logo, no style) at versions 2, 4, 10 and 25, at every
+// module size from 1 to 16 pixels and at larger ones the content pane offers
+// (up to 99, as far as the code stays below the size limit, its largest
+// size included), the levels taken in turn. The file written from the full
+// rendering is read by zbarimg and by zxing-cpp; the full scan check, the
+// written-size read of that file (the batch engine's) and, at small module
+// sizes, the batch row itself must agree with them both ways: what both
+// readers read passes, and what passes, zbarimg reads.
+TEST_F(WrittenSize, PlainDesignsAtEveryModuleSizeAgreeWithZbarimgAndZxing) {
+  struct Version {
+    int version;
+    std::string text;  // fits the version at level H
+  };
+  const Version versions[] = {{2, "https://x.co/q"},
+                              {4, "https://www.example.com/a?b=1"},
+                              {10, "https://www.example.com/products/item?id=20261231&ref=plain-design-table&lang=en"},
+                              {25, std::string("https://www.example.com/long?") + std::string(360, 'k')}};
+  fs::create_directories(dir);
+  int cases = 0, readable = 0, k = 0;
+  for (const Version& v : versions) {
+    const int modules = 4 * v.version + 17;
+    std::vector<int> sizes;
+    for (int ms = 1; ms <= 16; ++ms) sizes.push_back(ms);
+    for (int ms : {20, 24, 32, 40, 48, 64, 80, 99})
+      if (modules * ms < 2500) sizes.push_back(ms);
+    if (const int largest = 2499 / modules; largest > sizes.back()) sizes.push_back(std::min(largest, 99));
+    for (int ms : sizes) {
+      const int ecl = k++ % 4;
+      SCOPED_TRACE("v" + std::to_string(v.version) + " level " + std::to_string(ecl) + ", " + std::to_string(ms) +
+                   " px a module");
+      appconf::qr().set_attr("moduleSizePixels", ms);
+      codedoc::CodeDocument& d = codedoc::q();
+      ASSERT_EQ(testkit::design_at_fitted_version(d, v.text.c_str(), ecl, v.version, appconf::MASK_OPT_A, false),
+                v.version);
+      d.make_q();
+      const std::string want = d.get_cleaned_dataSymString(v.text);
+      bool checkPasses = true;
+      try {
+        d.scan_test({.last = false});
+      } catch (const codedoc::ScanCheckFailError&) {
+        checkPasses = false;
+      } catch (const codedoc::ScanCheckRecognitionFailError&) {
+        checkPasses = false;
+      }
+      const std::string png = (dir / ("plain" + std::to_string(k) + ".png")).string();
+      imaging::export_png(png, *d.get_image_view({.last = true}), 300);
+      const bool byZbarimg = testkit::zbarimg(png) == want;
+      int w = 0, h = 0;
+      const std::vector<uint8_t> grey = file_grey(png, w, h);
+      const bool byZxing = testkit::zxing_qr_symbols(grey, w, h) == std::vector<std::string>{want};
+      bool readPasses = false;
+      try {
+        readPasses = d.scan_pil_full(readback::open_image_file(png)) == want;
+      } catch (const codedoc::ScanCheckRecognitionFailError&) {
+      }
+      const std::string readers = std::string("zbarimg ") + (byZbarimg ? "reads" : "fails") + ", zxing-cpp " +
+                                  (byZxing ? "reads" : "fails");
+      ++cases;
+      if (byZbarimg && byZxing) {
+        ++readable;
+        EXPECT_TRUE(checkPasses) << readers << ": the scan check refuses it";
+        EXPECT_TRUE(readPasses) << readers << ": the written-size read refuses it";
+      }
+      if (checkPasses) {
+        EXPECT_TRUE(byZbarimg) << readers << ": the scan check passes it";
+      }
+      if (readPasses) {
+        EXPECT_TRUE(byZbarimg && byZxing) << readers << ": the written-size read passes it";
+      }
+      if (ms <= 8) {
+        // The batch row: generated, written, read back.
+        SeriesRun run((dir / "out").string(), false);
+        const DataSet D{{"filename", "plainrow" + std::to_string(k)}, {"qrdata", v.text}};
+        bool rowPasses = true;
+        try {
+          run.process_data_set(D, false);
+        } catch (const std::exception& e) {
+          rowPasses = false;
+          if (byZbarimg && byZxing) ADD_FAILURE() << readers << ": the batch row fails, " << tools::exc_info(e);
+        }
+        if (rowPasses) {
+          EXPECT_EQ(testkit::zbarimg(run.filename), want);
+        }
+      }
+    }
+  }
+  // Nearly every clean code reads with both, 2 and 3 pixels a module
+  // included; zbar reads no plain code at 1 pixel a module.
+  EXPECT_GE(readable, cases * 9 / 10);
+  std::printf("%d plain designs, %d read by zbarimg and zxing-cpp\n", cases, readable);
 }
 
 }  // namespace

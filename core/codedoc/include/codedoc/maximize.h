@@ -38,11 +38,17 @@ struct SearchResult {
   std::vector<SearchTrial> trials;
 };
 
+// Trials that render, counted from 0: at most 26 run.
 inline constexpr int MAXIMIZE_TRIAL_LIMIT = 25;
+// Passes of the search loop, those answered from the cache included.
+inline constexpr int kMaxSearchPasses = 8 * (MAXIMIZE_TRIAL_LIMIT + 1);
 
-// A search that goes on where another left off: its trials are counted from
-// firstTrial against the same limit, and the sizes in `known` are answered
-// with their verdict as if from the cache.
+// The number of trials in `trials` that rendered (not answered from the cache).
+int rendered_trials(const std::vector<SearchTrial>& trials);
+
+// A search that goes on where another left off: its rendered trials are
+// counted from firstTrial against the same limit, and the sizes in `known`
+// are answered with their verdict as if from the cache.
 struct SearchResume {
   int firstTrial = 0;
   std::map<int, Verdict> known;
@@ -52,9 +58,11 @@ struct SearchResume {
 // passed.
 inline constexpr const char* MAXIMIZE_SHRINKING_TEXT = "No logo size down to 3 pixels leaves the code readable.";
 
-// Runs the search from base with origSize as the size to fall back on. Any
-// error (of a trial, a callback or a limit) leaves with the size set back to
-// origSize first. `log`, when given, receives every trial as it runs.
+// Runs the search from base with origSize as the size to fall back on. No
+// size is rendered twice: a size already judged is answered from the cache
+// and does not count as a trial. Any error (of a trial, a callback or a
+// limit) leaves with the size set back to origSize first. `log`, when given,
+// receives every trial as it runs, those from the cache included.
 SearchResult search_overlay_size(int base, int origSize, const SearchHooks& hooks,
                                  std::vector<SearchTrial>* log = nullptr, const SearchResume& resume = {});
 

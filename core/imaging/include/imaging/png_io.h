@@ -20,9 +20,10 @@ Picture read_png(const std::string& path);
 std::string encode_png(const Picture& pic, std::optional<double> dpi = std::nullopt);
 void write_png(const std::string& path, const Picture& pic, std::optional<double> dpi = std::nullopt);
 // The export form of every PNG file the program hands to users: an RGBA
-// picture whose every alpha is 255 is written as RGB, and the encoder is set
-// for speed (filter Up, zlib level 1 with run-length matching); the resolution
-// as in write_png, the file replaced only after a complete write.
+// picture whose every alpha is 255 is written as RGB; the rows are filtered
+// Up and deflated by the writer itself (dynamic-Huffman blocks, matches at
+// the byte, the pixel and the row before), not by libpng; the resolution as
+// in write_png, the file replaced only after a complete, synced write.
 std::string encode_png_export(const Picture& pic, std::optional<double> dpi = std::nullopt);
 void export_png(const std::string& path, const Picture& pic, std::optional<double> dpi = std::nullopt);
 // True when the bytes start with the PNG signature.

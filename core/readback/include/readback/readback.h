@@ -1,7 +1,8 @@
 // The scan check: a rendered picture is decoded with zbar, QR codes being the
 // only symbology, and the data of its one symbol comes back. No symbol and
-// several symbols are failures of their own types. A CodeScanner keeps one
-// configured zbar scanner and stays usable after any failure.
+// several symbols are failures of their own types. A CodeScanner keeps a
+// configured zbar scanner (renewed now and then, see kScansPerScanner) and
+// stays usable after any failure.
 #pragma once
 
 #include <cstdint>
@@ -114,19 +115,28 @@ class CodeScanner {
   // (checked to be UTF-8 when doDecode), otherwise one of the two scan errors.
   Bytes scan_zbar_image(const ZbarImage& image, bool doDecode = true);
   // Reads a grey (L) picture as it is written, at its own size, with two
-  // independent decoders that must agree: zxing-cpp (QR only, the picture
-  // itself, no downscaled retries) and zbar scanning every third pixel row
-  // and column (a module of a written code is several pixels wide; reading
-  // every line costs several times as much at this size). Gives zbar's bytes
-  // as scan_zbar_image does. No symbol for either decoder, or readings that
-  // differ: ScanCheckRecognitionFailError; several symbols for either:
-  // ExceptionMultipleCodesFound. The scanner is left as it was configured.
+  // independent decoders that must agree: zxing-cpp (QR only, otherwise its
+  // defaults) and zbar scanning every pixel row and
+  // column, as a reader of the written file scans it. So the read passes no
+  // design that zbar's full scan does not read, and refuses none that both
+  // decoders read. Gives zbar's bytes as scan_zbar_image does. No symbol for
+  // either decoder, or readings that differ: ScanCheckRecognitionFailError;
+  // several symbols for either: ExceptionMultipleCodesFound.
   Bytes read_written_size(const imaging::Picture& grey, bool doDecode = true);
+
+  // Scans one zbar scanner makes before a fresh one takes its place.
+  static constexpr int kScansPerScanner = 64;
 
   struct Free {
     void operator()(zbar::zbar_image_scanner_s* p) const;
   };
   std::unique_ptr<zbar::zbar_image_scanner_s, Free> scanner;
+
+ private:
+  // Counts a scan; past kScansPerScanner the scanner is replaced by a fresh
+  // one configured alike.
+  void renew_scanner();
+  int scans_ = 0;
 };
 
 }  // namespace readback
