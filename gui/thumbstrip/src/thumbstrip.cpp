@@ -54,10 +54,10 @@ std::vector<tk::FileType> picture_file_types() {
   // Tk's dialog on X11 matches the patterns case-sensitively: "photo.JPG"
   // or "scan.tiff" must be listed to be seen. One name for all four kinds,
   // so that the dialog shows them all at once.
-  return {{"all known", {".png", ".PNG"}},
-          {"all known", {".gif", ".GIF"}},
-          {"all known", {".tif", ".TIF", ".tiff", ".TIFF"}},
-          {"all known", {".jpg", ".JPG", ".jpeg", ".JPEG"}}};
+  return tk::with_capitals({{"all known", {".png"}},
+                            {"all known", {".gif"}},
+                            {"all known", {".tif", ".tiff"}},
+                            {"all known", {".jpg", ".jpeg"}}});
 }
 
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background) {
