@@ -3,9 +3,11 @@
 
 #include <cmath>
 
+#include "backdrop/backdrop.h"
 #include "codedoc/document.h"
 #include "design_fixture.h"
 #include "imaging/convert.h"
+#include "logolayer/logolayer.h"
 #include "testkit/logo.h"
 #include "tools/errors.h"
 
@@ -56,6 +58,41 @@ TEST_F(EndToEnd, EveryContentKindLevelAndSomeVersionsScanBackToTheCleanedText) {
       }
     }
   EXPECT_EQ(checked, static_cast<int>(std::size(kContents)) * 4 * 3);
+}
+
+// Filter sizes 0 ... 2, which projects of earlier versions hold, load and
+// render with rounding of either sign: the code reads back.
+class FilterSizes : public codedoc_test::ProjectDirTest {
+ protected:
+  void SetUp() override {
+    ProjectDirTest::SetUp();
+    // What the host does at start-up: loading a project sets the layers.
+    backdrop::install();
+    logolayer::install();
+  }
+};
+
+TEST_F(FilterSizes, BelowThreeFromAProjectFileRenderAndScan) {
+  const std::string text = "https://example.com/filter";
+  for (int size : {0, 1, 2})
+    for (int rounding : {-4, 4}) {
+      SCOPED_TRACE("filter size " + std::to_string(size) + ", rounding " + std::to_string(rounding));
+      appconf::new_project();
+      appconf::qri().set_attr("roundAllFSize", size);
+      appconf::qri().set_attr("bevelAll", rounding);
+      appconf::save(file("filter.gly"));
+      appconf::new_project();
+      ASSERT_NO_THROW(appconf::load(file("filter.gly")));
+      EXPECT_EQ(appconf::qri().attr("roundAllFSize").as_int(), size);
+      CodeDocument d;
+      appconf::qr().set_attr("version", 4);
+      d.set_params(4, appconf::qr().attr("ecl").as_int());
+      appconf::qri().set_attr("dataSymString", text);
+      d.data_set(text);
+      d.make_q();
+      EXPECT_NO_THROW(d.scan_test({.last = false}));
+      EXPECT_EQ(d.scan_pil(d.get_image_view({.last = true})), text);
+    }
 }
 
 TEST_F(EndToEnd, ScanCheckFailsWhenTheProjectTextDiffers) {

@@ -148,6 +148,43 @@ TEST_F(PictureLayers, ADesignMadeUnreadableOnPurposeFailsTheCheck) {
     }
 }
 
+// A light picture with a transparent ground, alone and under a dark picture
+// with one: the RGBA file keeps the ground transparent where light modules
+// lie on it, the disc's light modules are opaque in its colour, the dark
+// modules stay dark and opaque, and the code laid over white decodes.
+TEST_F(PictureLayers, ALightPictureKeepsItsTransparentGroundInTheRgbaFile) {
+  for (bool withDark : {false, true})
+    for (Route route : {Route::THUMBNAIL, Route::PROJECT}) {
+      SCOPED_TRACE(std::string(withDark ? "with the dark picture" : "alone") +
+                   (route == Route::THUMBNAIL ? ", thumbnail" : ", project"));
+      CodeDocument d;
+      design(d, kText);
+      backdrop::set_foreground(withDark ? handed_over(picture("dark_transparent.png"), route, "dark") : nullptr);
+      backdrop::set_background(handed_over(picture("light_transparent.png"), route, "light"));
+      d.make_q();
+      EXPECT_NO_THROW(d.scan_test({.last = false}));
+
+      const imaging::Picture f = written(d, "ground.png");
+      ASSERT_EQ(f.bands(), 4);
+      // The border's corner: light modules outside the disc.
+      EXPECT_EQ(f.px(3, 3)[3], 0);
+      EXPECT_EQ(f.px(f.width - 4, f.height - 4)[3], 0);
+      bool disc = false;
+      for (int y = f.height / 2 - 30; y < f.height / 2 + 30; ++y)
+        for (int x = f.width / 2 - 30; x < f.width / 2 + 30; ++x) {
+          const uint8_t* q = f.px(x, y);
+          disc = disc || (q[0] == 0xff && q[1] == 0xf0 && q[2] == 0xc0 && q[3] == 255);
+        }
+      EXPECT_TRUE(disc) << "no opaque light module in the disc's colour";
+      // The middle of the top left finder pattern: dark and opaque.
+      EXPECT_EQ(f.px(66, 66)[3], 255);
+      const std::vector<uint8_t> grey = seen_over_white(f);
+      EXPECT_LT(grey[static_cast<size_t>(66) * static_cast<size_t>(f.width) + 66], 100);
+      EXPECT_EQ(testkit::zbar_qr_symbols(grey, f.width, f.height), std::vector<std::string>{kText});
+      EXPECT_EQ(testkit::zxing_qr_symbols(grey, f.width, f.height), std::vector<std::string>{kText});
+    }
+}
+
 // A light picture whose colour is dark where it is fully transparent: a
 // viewer shows those light modules white, and so must the check.
 TEST_F(PictureLayers, TheCheckSeesTheWrittenPictureLaidOverWhite) {

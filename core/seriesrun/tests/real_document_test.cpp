@@ -107,6 +107,21 @@ TEST_F(RealSeries, RowsWithEscapesAndWildcardsWriteFilesThatDecode) {
   for (auto& [file, text] : expect) EXPECT_EQ(zbarimg(dir / (std::string(file) + ".png")), text) << file;
 }
 
+// Cells holding CR, LF, tab, U+0001 and an "_x0041_" of the text, which the
+// .xlsx format writes as "_xHHHH_" escapes (make_xlsx_fixtures.py): each code
+// holds the cell's text, byte for byte.
+TEST_F(RealSeries, XlsxCellsWithControlCharactersWriteCodesOfTheirText) {
+  for (const char* book : {"controls_xlsxwriter.xlsx", "controls_openpyxl.xlsx"}) {
+    SCOPED_TRACE(book);
+    DataSetTable table(DATA_COLUMNS, FIXTURES + book);
+    fs::path out = dir / book;
+    SeriesRun run(out.string(), false);
+    EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+    EXPECT_EQ(zbarimg(out / "controls.png"), "a\rb\x01" "c_x0041_d");
+    EXPECT_EQ(zbarimg(out / "lines.png"), "tab\tLF\nCR LF\r\n_x0041_ end");
+  }
+}
+
 TEST_F(RealSeries, ARowTooLongForTheSymbolFailsAlone) {
   DataSetTable table(DATA_COLUMNS, FIXTURES + "failing.xls");
   SeriesRun run(dir.string(), false);

@@ -43,6 +43,9 @@ std::string sniff_other_format(const std::string& bytes);
 Workbook parse_xls(const std::string& bytes, const std::string& path);
 Workbook parse_xlsx(const std::string& bytes, const std::string& path);
 
+// A string of a .xlsx part with its "_xHHHH_" escapes decoded.
+std::string decode_xstring(const std::string& s);
+
 // UTF-16LE code units (count of them) or Latin-1 bytes as UTF-8.
 std::string utf16le_to_utf8(const char* p, size_t units);
 std::string latin1_to_utf8(const char* p, size_t n);

@@ -14,6 +14,7 @@
 
 #include "gsf_util.h"
 #include "internal.h"
+#include "tools/text.h"
 
 namespace sheetio::detail {
 
@@ -53,10 +54,70 @@ std::string content(const xmlNode* n) {
   return s;
 }
 
-// The text of a shared or inline string: every <t>, phonetic runs left out.
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The UTF-16 code unit of an escape "_xHHHH_" (exactly four hex digits, of
+// either case) at s[i], or -1 when none starts there.
+long escape_at(const std::string& s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
+  long v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int h = hex_value(s[k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+}  // namespace
+
+// XML text can't hold most control characters, so the workbook format lets a
+// writer put any character of a string as "_xHHHH_" (its UTF-16 code unit),
+// and an "_x" that is text then reads "_x005F_x". A character beyond the BMP
+// is two escapes in a row (a surrogate pair); a surrogate without its
+// partner is no character and stays as written, so nothing of the cell is
+// lost and the text stays valid UTF-8.
+std::string decode_xstring(const std::string& s) {
+  if (s.find("_x") == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const long u = escape_at(s, i);
+    if (u < 0) {
+      out += s[i++];
+      continue;
+    }
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      const long low = escape_at(s, i + 7);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        tools::append_utf8(out, 0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                                    (static_cast<char32_t>(low) - 0xDC00));
+        i += 14;
+        continue;
+      }
+    }
+    if (u >= 0xD800 && u <= 0xDFFF) {
+      out.append(s, i, 7);
+    } else {
+      tools::append_utf8(out, static_cast<char32_t>(u));
+    }
+    i += 7;
+  }
+  return out;
+}
+
+namespace {
+
+// The text of a shared or inline string: every <t>, each decoded as the
+// format defines, phonetic runs left out.
 void collect_text(const xmlNode* n, std::string& out) {
   for (const xmlNode* c = n->children; c; c = c->next) {
-    if (is(c, "t")) out += content(c);
+    if (is(c, "t")) out += decode_xstring(content(c));
     else if (is(c, "rPh")) continue;
     else if (c->type == XML_ELEMENT_NODE) collect_text(c, out);
   }

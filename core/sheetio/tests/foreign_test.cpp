@@ -66,6 +66,57 @@ TEST(ForeignWorkbooks, OpenpyxlAndXlsxwriterCells) {
   EXPECT_EQ(x.sheets[0].cell(2, 5), num(0));
 }
 
+namespace {
+
+// The texts of the escape fixtures, column B, as the cells hold them (column
+// A names each row).
+void expect_column(const Sheet& s, const std::vector<std::pair<std::string, std::string>>& want) {
+  ASSERT_EQ(s.nrows(), static_cast<int>(want.size()));
+  for (int r = 0; r < s.nrows(); ++r) {
+    const auto& [label, text] = want[static_cast<size_t>(r)];
+    EXPECT_EQ(s.cell(r, 0), sheetiotest::text(label));
+    EXPECT_EQ(s.cell(r, 1), sheetiotest::text(text)) << label;
+  }
+}
+
+}  // namespace
+
+// xlsxwriter writes control characters, U+FFFE and U+FFFF as "_xHHHH_" and an
+// "_x" of the text as "_x005F_x", in shared strings and in inline strings:
+// the reader gives the cell's characters, byte for byte. What only looks
+// like an escape (three or five digits, no hex, a capital X, no closing
+// "_") is text.
+TEST(ForeignWorkbooks, EscapedCharactersOfXlsxwriterReadAsTheCellHoldsThem) {
+  const std::vector<std::pair<std::string, std::string>> want = {
+      {"controls", "a\rb\x01" "c_x0041_d"},
+      {"line ends", "tab\there\nLF\r\nCR LF\rCR"},
+      {"nul", std::string("x\0y", 3)},
+      {"no escapes", "_x004_ _x00411_ _xG041_ _X0041_ _x0041 x0041_"},
+      {"beyond the BMP", "smile \U0001F600, \uFFFE and \uFFFF"},
+      {"escapes as text", "_x0041_ and _x005F_, _x005f_"},
+  };
+  for (const char* name : {"escapes_shared.xlsx", "escapes_inline.xlsx"}) {
+    SCOPED_TRACE(name);
+    expect_column(read_workbook(data(name)).sheets.at(0), want);
+  }
+}
+
+// openpyxl writes a text as given: raw characters (CR as "&#13;") and escapes
+// in either case of hex decode alike; a surrogate pair is one character, a
+// surrogate without its partner stays as written.
+TEST(ForeignWorkbooks, EscapesAsOpenpyxlWritesThemGiven) {
+  expect_column(read_workbook(data("escapes_openpyxl.xlsx")).sheets.at(0),
+                {
+                    {"raw", "a\rb\tc\nd"},
+                    {"escaped", "a\rb\x01" "c_x0041_d\te\nf"},
+                    {"pair", "\U0001F600!"},
+                    {"high alone", "_xD83D_x"},
+                    {"low alone", "_xDE00_"},
+                    {"high before no low", "_xD83D_A"},
+                    {"two highs", "_xd83d_\U0001F600"},
+                });
+}
+
 // Damage found in a cell names the cell, the sheet and the file.
 TEST_F(ForeignFiles, DamagedCellsAreNamedWithSheetAndFile) {
   struct Case {

@@ -237,7 +237,9 @@ const Range kRanges[] = {
     {"qri", "shrinkMod", 0, 99},
     {"qri", "bevelMod", 0, 99},
     {"qri", "bevelAll", -10, 10},
-    {"qri", "roundAllFSize", 2 * kFilterSpin.lo + 3, 2 * kFilterSpin.hi + 3},
+    // Projects saved by earlier versions may hold the sizes 0 ... 2, which
+    // the renderer takes (0 and 1 only threshold).
+    {"qri", "roundAllFSize", 0, 2 * kFilterSpin.hi + 3},
     {"qri", "antiAlias", 0, 99},
     {"qri", "drawMg", 0, 2},  // the three entries of its combo box
     {"qri", "centerShrinkFactor", 0, 20},

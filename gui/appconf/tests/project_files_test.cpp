@@ -259,7 +259,8 @@ TEST_F(Fixture, OutOfRangeSettingsRefuseTheFileNamingTheKey) {
 }
 
 // The extremes of what the program itself stores, each beside the first
-// value beyond it. The content pane's filter spinbox 0 ... 9 stores 3 ... 21;
+// value beyond it. The content pane's filter spinbox 0 ... 9 stores 3 ... 21,
+// and earlier versions stored filter sizes from 0;
 // the overlay values are the design options pane's spinbox tops scaled by a
 // module size change 1 -> 99 (the size from its kept value below 5001); a
 // hidden overlay stores its size negated.
@@ -284,7 +285,9 @@ const Extreme kExtremes[] = {
     {"qri", "bevelMod", 99, 100},
     {"qri", "bevelAll", -10, -11},
     {"qri", "bevelAll", 10, 11},
-    {"qri", "roundAllFSize", 3, 2},
+    {"qri", "roundAllFSize", 0, -1},  // earlier versions stored 0 ... 2
+    {"qri", "roundAllFSize", 1, -1},
+    {"qri", "roundAllFSize", 2, -1},
     {"qri", "roundAllFSize", 21, 22},
     {"qri", "antiAlias", 99, 100},
     {"qri", "drawMg", 2, 3},

@@ -1,6 +1,7 @@
 // The field widgets and the content pages in real Tk widgets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -582,6 +583,30 @@ TEST_F(VCardPageTest, ImportOfANonCardAndTheDialogFolder) {
   answer = file("missing.vcf");  // unreadable: an IOError, folder not remembered
   EXPECT_THROW(vc->open_vcard_file(), tools::IOError);
   EXPECT_EQ(vc->path, "/tmp");
+}
+
+// Tk's own dialog, as a user meets it on X11, where its patterns are
+// case-sensitive: it lists the cards in either letter case, and nothing else,
+// and the one typed in is imported.
+TEST_F(VCardPageTest, TheImportDialogListsCardsInCapitalLettersAndImportsThem) {
+  const std::filesystem::path cards = dir / "cards";
+  ASSERT_TRUE(make_foreign_vcards(cards)) << "make_vcards.py failed";
+  std::filesystem::rename(cards / "vobject30.vcf", cards / "CONTACT.VCF");
+  std::ofstream(cards / "notes.txt") << "just text\n";
+  std::ofstream(cards / "BOOK.XLSX") << "no card\n";
+  std::vector<std::string> want;
+  for (auto& e : std::filesystem::directory_iterator(cards))
+    if (e.path().extension() == ".vcf" || e.path().extension() == ".VCF") want.push_back(e.path().filename().string());
+  std::sort(want.begin(), want.end());
+  vc->path = cards.string();
+  std::vector<std::string> listed;
+  tk::testing::FileDialogAnswer answer("CONTACT.VCF", listed);
+  vc->open_vcard_file();
+  EXPECT_EQ(listed, want);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "CONTACT.VCF"), listed.end());
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->firstName->get(), "Ann");
+  EXPECT_EQ(vc->lastName->get(), "Lee");
 }
 
 }  // namespace

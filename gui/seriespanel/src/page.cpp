@@ -6,7 +6,6 @@
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "seriesrun/columns.h"
-#include "sheetread/sheetread.h"
 #include "tools/errors.h"
 #include "tools/text.h"
 
@@ -246,11 +245,11 @@ void SeriesPage::load_data_file(const std::string& filename_) {
   std::shared_ptr<seriesrun::DataSetTable> loaded;
   try {
     loaded = std::make_shared<seriesrun::DataSetTable>(headers(), filename_);
-  } catch (const seriesrun::BatchInputError& e) {
-    clear();
-    widgetkit::error(e);
-    return;
-  } catch (const sheetread::SheetreadError& e) {
+  } catch (const tools::Exception& e) {
+    // Every failed load leaves the page without a table, whatever failed: a
+    // header or row, the sheet, or the reader (no workbook, a damaged one, a
+    // file that can't be read), so that Run never goes on with the file
+    // loaded before.
     clear();
     widgetkit::error(e);
     return;
@@ -272,7 +271,7 @@ void SeriesPage::load_data_file(const std::string& filename_) {
 void SeriesPage::ask_data_file() {
   tk::FileDialogOptions o;
   o.title = "Glyphora: Open " + display_prefix() + " Spreadsheet";
-  o.filetypes = {{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}};
+  o.filetypes = tk::with_capitals({{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}});
   o.initialdir = path;
   o.initialfile = basename;
   std::string chosen = dialogs().askopenfilename(o);

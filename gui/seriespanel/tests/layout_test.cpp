@@ -123,8 +123,9 @@ TEST_F(Layout, TheDataFileDialog) {
   EXPECT_EQ(o.title, "Glyphora: Open Batch Spreadsheet");
   ASSERT_EQ(o.filetypes.size(), 2u);
   EXPECT_EQ(o.filetypes[0].label, "Microsoft Excel");
-  EXPECT_EQ(o.filetypes[0].patterns, std::vector<std::string>{".xlsx"});
-  EXPECT_EQ(o.filetypes[1].patterns, std::vector<std::string>{".xls"});
+  EXPECT_EQ(o.filetypes[0].patterns, (std::vector<std::string>{".xlsx", ".XLSX"}));
+  EXPECT_EQ(o.filetypes[1].label, "Microsoft Excel");
+  EXPECT_EQ(o.filetypes[1].patterns, (std::vector<std::string>{".xls", ".XLS"}));
   EXPECT_EQ(o.initialdir, dir.string());
   EXPECT_EQ(o.initialfile, "template_qrdata.xls");
   EXPECT_FALSE(page.table);
@@ -139,6 +140,27 @@ TEST_F(Layout, TheDataFileDialog) {
   page.ask_data_file();
   EXPECT_EQ(openOptions.back().initialdir, folder);
   EXPECT_EQ(openOptions.back().initialfile, "three.xls");
+}
+
+// Tk's own dialog, as a user meets it on X11, where its patterns are
+// case-sensitive: it lists the workbooks in either letter case, and nothing
+// else, and the one typed in loads.
+TEST_F(Layout, TheDataFileDialogListsWorkbooksInCapitalLettersAndLoadsThem) {
+  const fs::path books = dir / "books";
+  fs::create_directories(books);
+  for (const char* name : {"book.xlsx", "BOOK.XLSX", "old.xls", "OLD.XLS", "CONTACT.VCF", "notes.txt"})
+    fs::copy_file(FIXTURES + "three.xls", books / name);
+  sp::dialogs().askopenfilename = [](const tk::FileDialogOptions& o) { return tk::get_open_file(o); };
+  auto& page = make_page();
+  page.path = books.string();
+  std::vector<std::string> listed;
+  tk::testing::FileDialogAnswer answer("OLD.XLS", listed);
+  button(page, "Load...")->invoke();
+  EXPECT_EQ(listed, (std::vector<std::string>{"BOOK.XLSX", "OLD.XLS", "book.xlsx", "old.xls"}));
+  ASSERT_TRUE(page.table);
+  EXPECT_EQ(page.filename, (books / "OLD.XLS").string());
+  EXPECT_EQ(page.labelPreview->get(), "alpha  https://example.com/alpha");
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(Layout, TheOutputFolderDialogSetsTheFolderAndItsParent) {

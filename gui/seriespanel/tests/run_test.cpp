@@ -10,6 +10,7 @@
 #include "seriesrun/appdocument.h"
 #include "testkit/command.h"
 #include "testkit/zbar.h"
+#include "tools/files.h"
 
 using namespace seriespanel_test;
 namespace fs = std::filesystem;
@@ -239,6 +240,43 @@ TEST_F(Run, NoTableOrARunningPageDoesNothing) {
   other.run_png();
   EXPECT_TRUE(window->log.empty());
   EXPECT_FALSE(other.runner);
+}
+
+// A file the reader can't take, loaded after a good one, leaves the page as a
+// header error does: no table, the old file's name in parentheses, the
+// reader's message shown; Run then has nothing to process.
+TEST_F(Run, AFailedLoadOfANonWorkbookLeavesNothingToRun) {
+  std::ofstream(file("notes.xlsx")) << "filename;qrdata\na;text\n";
+  const std::string xls = tools::read_file(FIXTURES + "three.xls");
+  tools::write_file_atomic(file("cut.xls"), xls.substr(0, xls.size() / 2));
+  fs::create_directories(dir / "folder.xls");
+  const std::pair<std::string, std::string> cases[] = {
+      {"notes.xlsx", "WorkbookError: Unsupported format: text file"},
+      {"cut.xls", "WorkbookError: "},
+      {"missing.xls", "IOError: "},
+      {"folder.xls", "IOError: "},
+  };
+  for (const auto& [name, error] : cases) {
+    SCOPED_TRACE(name);
+    auto& page = loaded("three.xls");
+    errors.clear();
+    openAnswers.push_back(file(name));
+    button(page, "Load...")->invoke();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].rfind(error, 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(file(name)), std::string::npos) << errors[0];
+    EXPECT_FALSE(page.table);
+    EXPECT_EQ(page.filename, FIXTURES + "three.xls");
+    EXPECT_EQ(page.labelDataFile->get(), "(" + FIXTURES + "three.xls)");
+    EXPECT_EQ(page.labelPreview->get(), "-");
+    EXPECT_EQ(page.labelProgress->get(), "0 / 0");
+    button(page, "Run: Export .png (RGB Color)")->invoke();
+    button(page, "Run: Export .tif (CMYK Color)")->invoke();
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_FALSE(page.runner);
+    EXPECT_EQ(written(), std::vector<std::string>{});
+    EXPECT_TRUE(window->log.empty()) << window->log.front();
+  }
 }
 
 TEST_F(Run, AMissingHostAndContentPaneStatusAreSkipped) {

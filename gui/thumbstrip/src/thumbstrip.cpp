@@ -54,21 +54,27 @@ std::vector<tk::FileType> picture_file_types() {
   // Tk's dialog on X11 matches the patterns case-sensitively: "photo.JPG"
   // or "scan.tiff" must be listed to be seen. One name for all four kinds,
   // so that the dialog shows them all at once.
-  return {{"all known", {".png", ".PNG"}},
-          {"all known", {".gif", ".GIF"}},
-          {"all known", {".tif", ".TIF", ".tiff", ".TIFF"}},
-          {"all known", {".jpg", ".JPG", ".jpeg", ".JPEG"}}};
+  return tk::with_capitals({{"all known", {".png"}},
+                            {"all known", {".gif"}},
+                            {"all known", {".tif", ".tiff"}},
+                            {"all known", {".jpg", ".jpeg"}}});
 }
 
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background) {
   PicturePtr rgba = backdrop::to_rgba(picture);
   if (!background || (*background != "light" && *background != "dark")) return rgba;
-  const uint8_t colour = *background == "light" ? 255 : 0;
+  const bool dark = *background == "dark";
+  const uint8_t colour = dark ? 0 : 255;
   imaging::Picture out = *rgba;
-  // The recoloured pixels are opaque: a transparent part of a dark picture
-  // must show as dark, not as whatever lies behind the code picture.
+  // A transparent part of a dark picture must show as dark, not as whatever
+  // lies behind the code picture: it turns opaque black. A light picture
+  // keeps its transparency (white is what shows through it when the code is
+  // laid over white), so that an RGBA export can have a transparent ground.
   for (size_t i = 0; i + 3 < out.data.size(); i += 4)
-    if (out.data[i + 3] == 0) out.data[i] = out.data[i + 1] = out.data[i + 2] = colour, out.data[i + 3] = 255;
+    if (out.data[i + 3] == 0) {
+      out.data[i] = out.data[i + 1] = out.data[i + 2] = colour;
+      if (dark) out.data[i + 3] = 255;
+    }
   return imaging::share(std::move(out));
 }
 

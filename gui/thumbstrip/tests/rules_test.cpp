@@ -55,7 +55,7 @@ TEST(ThumbRules, TransparentPixelsTakeTheBackground) {
   std::copy(std::begin(px), std::end(px), p.data.begin());
   auto light = prepare_picture(p, "light");
   EXPECT_EQ(std::vector<uint8_t>(light->data.begin(), light->data.end()),
-            (std::vector<uint8_t>{255, 255, 255, 255, 40, 50, 60, 1}));
+            (std::vector<uint8_t>{255, 255, 255, 0, 40, 50, 60, 1}));
   auto dark = prepare_picture(p, "dark");
   EXPECT_EQ(std::vector<uint8_t>(dark->data.begin(), dark->data.end()),
             (std::vector<uint8_t>{0, 0, 0, 255, 40, 50, 60, 1}));

@@ -173,9 +173,9 @@ TEST_F(ThumbTest, ClearKeepsTheNameAndReloadReadsItAgain) {
   auto t = make({.background = "light", .appconfStrFilename = "imFgFilename"});
   next_file = (fixtures() / "alpha.png").string();
   t->load();
-  // The transparent left half took the light background, opaque.
+  // The transparent left half took the light background and stays transparent.
   const uint8_t* left = received[0]->px(10, 10);
-  EXPECT_EQ((std::vector<int>{left[0], left[1], left[2], left[3]}), (std::vector<int>{255, 255, 255, 255}));
+  EXPECT_EQ((std::vector<int>{left[0], left[1], left[2], left[3]}), (std::vector<int>{255, 255, 255, 0}));
   t->clear();
   ASSERT_EQ(received.size(), 2u);
   EXPECT_FALSE(received[1]);

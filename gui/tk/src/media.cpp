@@ -1,6 +1,8 @@
 // Photo images, fonts and the standard dialogs.
 #include "tk/media.h"
 
+#include <algorithm>
+
 #include "tk/widget.h"
 
 #include "internal.h"
@@ -178,6 +180,22 @@ Args file_dialog_words(const char* cmd, const FileDialogOptions& o) {
   return w;
 }
 }  // namespace
+
+std::vector<FileType> with_capitals(std::vector<FileType> types) {
+  for (auto& t : types) {
+    std::vector<std::string> patterns;
+    for (const auto& p : t.patterns) {
+      patterns.push_back(p);
+      std::string upper = p;
+      for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (upper != p && std::find(t.patterns.begin(), t.patterns.end(), upper) == t.patterns.end())
+        patterns.push_back(std::move(upper));
+    }
+    t.patterns = std::move(patterns);
+  }
+  return types;
+}
 
 std::string get_open_file(const FileDialogOptions& o) { return callv(file_dialog_words("tk_getOpenFile", o)).str(); }
 std::string get_save_file(const FileDialogOptions& o) { return callv(file_dialog_words("tk_getSaveFile", o)).str(); }

@@ -316,3 +316,18 @@ TEST_F(TkLayer, StyleConfigureAndLookup) {
 }
 
 }  // namespace
+
+// Each pattern is followed by its form in capital letters, once; patterns
+// without small letters stay alone.
+TEST(FileTypes, WithCapitalsAddsTheCapitalFormAfterEachPattern) {
+  const std::vector<tk::FileType> got = tk::with_capitals({{"Excel", {".xlsx", ".xls"}},
+                                                           {"vCard", {"*.vcf"}},
+                                                           {"TIFF", {".tif", ".TIF"}},
+                                                           {"mixed", {".Jpeg"}},
+                                                           {"all", {"*"}}});
+  const std::vector<std::vector<std::string>> want = {
+      {".xlsx", ".XLSX", ".xls", ".XLS"}, {"*.vcf", "*.VCF"}, {".tif", ".TIF"}, {".Jpeg", ".JPEG"}, {"*"}};
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].patterns, want[k]) << got[k].label;
+  EXPECT_EQ(got[1].label, "vCard");
+}

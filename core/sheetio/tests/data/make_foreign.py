@@ -5,7 +5,10 @@
 # openpyxl writes inline strings and every formula with an empty cached value,
 # xlsxwriter shared strings and formulas cached as 0 (or as given), odfpy an
 # OpenDocument spreadsheet that the reader must name rather than call damaged.
+# The escape fixtures hold strings with characters XML text can't carry.
+# Run with the names of the functions to run (without "make_"), or none for all.
 import datetime
+import sys
 
 import openpyxl
 import xlsxwriter
@@ -74,6 +77,53 @@ def make_ods():
     doc.save("sheet.ods")
 
 
-make_openpyxl()
-make_xlsxwriter()
-make_ods()
+# xlsxwriter writes control characters as the format's "_xHHHH_" escape and
+# an "_x" of the text as "_x005F_x", in shared strings and (constant_memory)
+# in inline strings. The C++ test holds the same texts.
+ESCAPED = [
+    ("controls", "a\rb\x01c_x0041_d"),
+    ("line ends", "tab\there\nLF\r\nCR LF\rCR"),
+    ("nul", "x\x00y"),
+    ("no escapes", "_x004_ _x00411_ _xG041_ _X0041_ _x0041 x0041_"),
+    ("beyond the BMP", "smile \U0001F600, \uFFFE and \uFFFF"),
+    ("escapes as text", "_x0041_ and _x005F_, _x005f_"),
+]
+
+
+def make_escapes_xlsxwriter():
+    for name, options in [("escapes_shared.xlsx", {}), ("escapes_inline.xlsx", {"constant_memory": True})]:
+        wb = xlsxwriter.Workbook(name, options)
+        ws = wb.add_worksheet("Data")
+        for i, (label, value) in enumerate(ESCAPED):
+            ws.write_string(i, 0, label)
+            ws.write_string(i, 1, value)
+        wb.close()
+
+
+# openpyxl writes a text as it is given (CR as "&#13;"), and refuses control
+# characters: the values are given as the format writes what the cell holds,
+# partly in lower-case hex, with surrogate pairs and surrogates alone.
+ESCAPED_BY_HAND = [
+    ("raw", "a\rb\tc\nd"),
+    ("escaped", "a_x000d_b_x0001_c_x005f_x0041_d_x0009_e_x000A_f"),
+    ("pair", "_xD83D__xDE00_!"),
+    ("high alone", "_xD83D_x"),
+    ("low alone", "_xDE00_"),
+    ("high before no low", "_xD83D__x0041_"),
+    ("two highs", "_xd83d__xD83D__xde00_"),
+]
+
+
+def make_escapes_openpyxl():
+    wb = openpyxl.Workbook()
+    ws = wb.active
+    ws.title = "Data"
+    for label, value in ESCAPED_BY_HAND:
+        ws.append([label, value])
+    wb.save("escapes_openpyxl.xlsx")
+
+
+ALL = {"openpyxl": make_openpyxl, "xlsxwriter": make_xlsxwriter, "ods": make_ods,
+       "escapes_xlsxwriter": make_escapes_xlsxwriter, "escapes_openpyxl": make_escapes_openpyxl}
+for what in sys.argv[1:] or ALL:
+    ALL[what]()

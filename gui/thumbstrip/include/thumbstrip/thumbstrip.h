@@ -42,7 +42,8 @@ bool is_tiff_name(const std::string& name);
 std::vector<tk::FileType> picture_file_types();
 
 // The picture as 8-bit RGBA; with a background ("light" or "dark") the colour
-// of every fully transparent pixel becomes opaque white or black.
+// of every fully transparent pixel becomes white, still transparent, or
+// opaque black.
 PicturePtr prepare_picture(const imaging::Picture& picture, const std::optional<std::string>& background);
 
 // Reads a picture file: TIFF names through rasterfile, GIF files through a Tk

@@ -82,6 +82,11 @@ struct FileDialogOptions {
   std::string defaultextension;
 };
 
+// Tk's own file dialog (X11) matches the patterns case-sensitively: the
+// types with each pattern followed by its form in capital letters, so that
+// "BOOK.XLSX" is listed beside "book.xlsx" ({".xls"} → {".xls", ".XLS"}).
+std::vector<FileType> with_capitals(std::vector<FileType> types);
+
 // The chosen file name, or "" when the user cancelled.
 std::string get_open_file(const FileDialogOptions& options = {});
 std::string get_save_file(const FileDialogOptions& options = {});

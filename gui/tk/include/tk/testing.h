@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,6 +62,46 @@ class GuiTest : public ::testing::Test {
   }
 
   std::vector<std::string> background_errors;
+};
+
+// Answers Tk's own open-file dialog as a user does, once it is on the screen:
+// notes the names it lists (sorted) in `listed`, types `name` into its file
+// entry (xdotool, which must be installed) and presses Return. Made right
+// before the code that opens the dialog; it watches for about twenty seconds
+// at most, and no longer than it lives.
+class FileDialogAnswer {
+ public:
+  FileDialogAnswer(const std::string& name, std::vector<std::string>& listed)
+      : look_(std::make_shared<std::function<void(int)>>()) {
+    std::weak_ptr<std::function<void(int)>> again = look_;
+    *look_ = [&listed, name, again](int triesLeft) {
+      const std::string dialog = ".__tk_filedialog", icons = dialog + ".contents.icons";
+      const bool up = tk::call("winfo", "exists", dialog) == "1" && tk::call("winfo", "viewable", dialog) == "1" &&
+                      tk::call("info", "commands", icons) != "" && tk::call(icons, "index", "end") != "0";
+      if (!up) {
+        if (triesLeft > 0) tk::after(20, [again, triesLeft] {
+            if (auto fn = again.lock()) (*fn)(triesLeft - 1);
+          });
+        return;
+      }
+      const int n = std::stoi(tk::call(icons, "index", "end"));
+      for (int i = 0; i < n; ++i) listed.push_back(tk::call(icons, "get", std::to_string(i)));
+      std::sort(listed.begin(), listed.end());
+      // The entry may propose a name: the user's typing replaces it.
+      const std::string entry = dialog + ".contents.f2.ent";
+      tk::call(entry, "delete", "0", "end");
+      tk::call("focus", "-force", entry);
+      tk::update();
+      const std::string typed = "xdotool type --delay 10 '" + name + "' && xdotool key Return";
+      EXPECT_EQ(std::system(typed.c_str()), 0) << typed;
+    };
+    tk::after(20, [again] {
+      if (auto fn = again.lock()) (*fn)(1000);
+    });
+  }
+
+ private:
+  std::shared_ptr<std::function<void(int)>> look_;
 };
 
 }  // namespace tk::testing
