@@ -43,7 +43,8 @@ void CheckWorker::loop(std::stop_token end) {
     Result r{job.generation, std::nullopt, nullptr};
     try {
       if (hook) hook(job.stop.get_token());
-      r.report = job.run(job.stop.get_token());
+      // Superseded or closing meanwhile: its report would be dropped anyway.
+      if (!job.stop.stop_requested()) r.report = job.run(job.stop.get_token());
     } catch (...) {
       r.error = std::current_exception();
     }
