@@ -66,7 +66,8 @@ class IBackgroundThread {
  public:
   virtual ~IBackgroundThread() = default;
   // The first job, after each generation in mode "easy": the check of the
-  // design just shown; it ends the busy state.
+  // design just shown, decoded off the Tk thread (the window takes input
+  // meanwhile); its report ends the busy state.
   virtual void start_worker1() = 0;
   // Requests a generation (the content pane's generateQr) as soon as the
   // event loop is free; repeated requests before it runs are one request.
