@@ -300,7 +300,8 @@ TEST_F(StyleTest, TheShownCheckRunsOnItsOwnCopiesAndShowsOnlyForItsPicture) {
   p.show_check(report);
   EXPECT_EQ(content->info->info->get(), "");
   // The report of the picture shown is.
-  std::thread([&] { report = p.shown_check_job()(std::stop_token()); }).join();
+  job = p.shown_check_job();
+  std::thread([&] { report = job(std::stop_token()); }).join();
   EXPECT_EQ(report.picture, codedoc::q().renderer->imBPix);
   p.show_check(report);
   EXPECT_EQ(content->info->info->get(), report.text);
