@@ -73,6 +73,8 @@ Host::~Host() {
     if (installed_) uninstall();
   } catch (...) {
   }
+  // A check still running is asked to stop and waited for; its report is dropped.
+  checks_.reset();
   if (tk::started()) {
     if (worker1timer_) tk::after_cancel(worker1timer_);
     if (worker2timer_) tk::after_cancel(worker2timer_);
@@ -269,8 +271,16 @@ void Host::unblock() {
 // --- the background worker -----------------------------------------------------------
 
 void Host::start_worker1() {
+  ++checkGeneration_;  // a check still running is of an older picture
   if (worker1timer_) return;  // one check is pending already: it checks the latest design
   worker1timer_ = tk::after(0, [this] { run_worker1(); });
+}
+
+bool Host::worker1pending() const { return worker1timer_ != 0 || (checks_ && checks_->busy()); }
+
+CheckWorker& Host::check_worker() {
+  if (!checks_) checks_ = std::make_unique<CheckWorker>([this](CheckWorker::Result r) { check_reported(std::move(r)); });
+  return *checks_;
 }
 
 void Host::run_worker1() {
@@ -284,8 +294,11 @@ void Host::run_worker1() {
   // Inside a batch run or a maximize the design changes under the check: none then.
   if (!blocked_ && !codedoc::q().maximizeRunning.value_or(false) && root->alive()) {
     try {
-      tk::update_idletasks();  // the picture is on the screen before the check takes its time
-      if (auto style = wk::find(wk::roles::stylePane)) style->check_shown();
+      tk::update_idletasks();  // the picture is on the screen before the check begins
+      if (auto style = wk::find(wk::roles::stylePane)) {
+        check_worker().submit(checkGeneration_, style->shown_check_job());
+        return;  // the report ends the busy state
+      }
     } catch (const std::exception& e) {
       try {
         wk::set_status_error(generation_error_text(e));
@@ -293,6 +306,25 @@ void Host::run_worker1() {
       }
     }
   }
+  if (s.not_busy.has()) s.not_busy();
+  check_close();
+}
+
+void Host::check_reported(CheckWorker::Result r) {
+  // A newer generation has begun: its own check reports.
+  if (r.generation != checkGeneration_) return;
+  if (root->alive()) {
+    try {
+      if (r.error) std::rethrow_exception(r.error);
+      if (auto style = wk::find(wk::roles::stylePane); style && r.report) style->show_check(*r.report);
+    } catch (const std::exception& e) {
+      try {
+        wk::set_status_error(generation_error_text(e));
+      } catch (const tools::AttributeError&) {
+      }
+    }
+  }
+  wk::State& s = wk::state();
   if (s.not_busy.has()) s.not_busy();
   check_close();
 }
@@ -313,6 +345,7 @@ void Host::run_worker2() {
     return;
   }
   worker2running_ = true;
+  ++checkGeneration_;  // the pictures change: a check still running is of the old ones
   try {
     if (generation) generation();
     else {

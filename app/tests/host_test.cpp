@@ -2,8 +2,13 @@
 // input block, key and button tracking, Return, background errors, closing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include "app/host.h"
 #include "appconf/appconf.h"
@@ -165,6 +170,156 @@ TEST_F(HostTest, TheFirstJobChecksTheShownDesignOnceAndEndsTheBusyState) {
   EXPECT_FALSE(host->busy());
   host->unblock();
   wk::unregister_pane(wk::roles::stylePane);
+}
+
+// A latch the check's thread waits on until the test opens it (or the
+// check is asked to stop), with a bound so that nothing hangs.
+struct Latch {
+  std::mutex m;
+  std::condition_variable_any cv;
+  bool open = false;
+  void release() {
+    {
+      std::lock_guard lk(m);
+      open = true;
+    }
+    cv.notify_all();
+  }
+  // Whether it was opened (not stopped, not timed out).
+  bool wait(std::stop_token stop) {
+    std::unique_lock lk(m);
+    return cv.wait_for(lk, stop, std::chrono::seconds(20), [&] { return open; });
+  }
+};
+
+class HostCheckTest : public HostTest {
+ protected:
+  void SetUp() override {
+    HostTest::SetUp();
+    wk::register_pane<wk::IStylePane>(wk::roles::stylePane, style);
+    // What a generation in mode "easy" does with the host.
+    host->generation = [this] {
+      wk::state().busy();
+      host->start_worker1();
+    };
+  }
+  void TearDown() override {
+    latch.release();
+    wk::unregister_pane(wk::roles::stylePane);
+    HostTest::TearDown();
+  }
+  // One generation, run to its end (its check begins after).
+  void generate() {
+    host->start_worker2();
+    ASSERT_TRUE(wait_for([&] { return !host->worker2pending() && !host->worker2running(); }));
+  }
+  std::shared_ptr<wk::fakes::StylePane> style = std::make_shared<wk::fakes::StylePane>();
+  Latch latch;
+};
+
+// The check runs on a thread of its own: while it waits on the latch, the
+// Tk loop handles a key in an entry, a click, a timer and a virtual event;
+// its report comes back to the Tk thread and ends the busy state.
+TEST_F(HostCheckTest, TheCheckRunsOffTheTkThreadWhileTheLoopHandlesEvents) {
+  std::atomic<bool> started{false};
+  std::atomic<bool> onTkThread{true};
+  const auto tkThread = std::this_thread::get_id();
+  style->work = [&](std::stop_token stop) {
+    onTkThread = std::this_thread::get_id() == tkThread;
+    started = true;
+    latch.wait(stop);
+  };
+  auto entry = tk::make<wk::Entry>(nullptr);
+  entry->grid();
+  int clicks = 0, probes = 0;
+  auto button = tk::make<tk::Button>(nullptr, tk::Options{{"text", "b"}});
+  button->configure({{"command", button->command([&](const tk::Words&) { ++clicks; })}});
+  button->grid();
+  tk::bind(tk::root()->path(), "<<Probe>>", [&](const tk::Event&) { ++probes; return tk::Result::Continue; });
+  tk::update();
+  generate();
+  ASSERT_TRUE(wait_for([&] { return started.load(); }));
+  EXPECT_FALSE(onTkThread);
+  EXPECT_TRUE(host->busy());
+  EXPECT_TRUE(host->worker1pending());
+
+  key(*entry, "<KeyPress-a>");
+  button->invoke();
+  tk::root()->event_generate("<<Probe>>", {{"when", "tail"}});
+  bool timer = false;
+  tk::after(1, [&] { timer = true; });
+  ASSERT_TRUE(wait_for([&] { return timer && probes == 1; }));
+  EXPECT_EQ(entry->get(), "a");
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(style->shown_checks, 0);  // still waiting on the latch
+  EXPECT_TRUE(host->busy());
+
+  latch.release();
+  ASSERT_TRUE(wait_for([&] { return style->shown_checks == 1 && !host->worker1pending(); }));
+  EXPECT_EQ(style->shown_reports.front().text, style->report.text);
+  EXPECT_FALSE(host->busy());
+  tk::unbind(tk::root()->path(), "<<Probe>>");
+}
+
+// A second generation while the first one's check runs: that check is asked
+// to stop, its report (were it to come) is never shown; the newer check
+// reports once.
+TEST_F(HostCheckTest, ANewerGenerationSupersedesTheCheckStillRunning) {
+  std::atomic<int> runs{0};
+  std::atomic<bool> firstStopped{false};
+  style->report.text = "first";
+  style->work = [&](std::stop_token stop) {
+    ++runs;
+    // Ends only when the test opens the latch: its report comes after the newer generation.
+    std::unique_lock lk(latch.m);
+    latch.cv.wait_for(lk, std::chrono::seconds(20), [&] { return latch.open; });
+    firstStopped = stop.stop_requested();
+  };
+  generate();
+  ASSERT_TRUE(wait_for([&] { return runs.load() == 1; }));
+  const auto firstGeneration = host->check_generation();
+  style->report.text = "second";
+  style->work = nullptr;
+  generate();
+  EXPECT_GT(host->check_generation(), firstGeneration);
+  pump(30);
+  EXPECT_EQ(style->shown_checks, 0);
+  EXPECT_TRUE(host->busy());
+  latch.release();
+  ASSERT_TRUE(wait_for([&] { return style->shown_checks > 0 && !host->worker1pending(); }));
+  pump(30);
+  EXPECT_TRUE(firstStopped);
+  ASSERT_EQ(style->shown_checks, 1);
+  EXPECT_EQ(style->shown_reports.front().text, "second");
+  EXPECT_FALSE(host->busy());
+}
+
+// A check that fails on its thread: the error in the status line, the busy state ends.
+TEST_F(HostCheckTest, AnErrorOfTheCheckIsReportedOnTheTkThread) {
+  style->work = [](std::stop_token) { throw tools::ValueError("decoder lost"); };
+  generate();
+  ASSERT_TRUE(wait_for([&] { return !host->worker1pending(); }));
+  EXPECT_EQ(pane->errors, std::vector<std::string>{"decoder lost"});
+  EXPECT_EQ(style->shown_checks, 0);
+  EXPECT_FALSE(host->busy());
+}
+
+// Closing while a check runs: the window closes at once, the check is asked
+// to stop and waited for when the host goes; nothing is shown after.
+TEST_F(HostCheckTest, ClosingDuringACheckEndsCleanly) {
+  std::atomic<bool> started{false}, stopped{false};
+  style->work = [&](std::stop_token stop) {
+    started = true;
+    stopped = !latch.wait(stop) && stop.stop_requested();
+  };
+  generate();
+  ASSERT_TRUE(wait_for([&] { return started.load(); }));
+  host->request_close();
+  EXPECT_EQ(closed, 1);  // no wait for the check
+  host.reset();          // stops and joins the check's thread
+  EXPECT_TRUE(stopped);
+  tk::update();
+  EXPECT_EQ(style->shown_checks, 0);
 }
 
 TEST_F(HostTest, TheJobWaitsWhileTheWindowIsBlocked) {

@@ -125,13 +125,14 @@ class Program : public tk::testing::GuiTest {
   }
 
   // Starts bin/glyphora and finds its window.
-  void launch(const std::string& mode) {
+  void launch(const std::string& mode, const std::vector<std::string>& extraEnv = {}) {
     layout = measure(mode);
     std::vector<std::string> args = {std::string(GLY_BINARY_DIR) + "/bin/glyphora", "--mode", mode};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env = {"HOME=" + (dir / "home").string()};
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("HOME=", 0) != 0) env.emplace_back(*e);
     std::vector<char*> envp;
@@ -262,6 +263,20 @@ TEST_F(Program, TypeGenerateExportTwiceThenTiffAndClose) {
     EXPECT_EQ(close_and_wait(), 0);
     EXPECT_EQ(said(), "");
   }
+}
+
+// Every check after a generation held on its thread far longer than the
+// test waits (the program's test hook): the window takes keys and a new
+// generation meanwhile, and a close during the check ends the program well
+// and at once (the check is asked to stop and waited for).
+TEST_F(Program, UsedAndClosedWhileACheckRuns) {
+  launch("easy", {"GLYPHORA_TEST_CHECK_HOLD_MS=600000"});
+  if (HasFatalFailure()) return;
+  type_content("https://example.org/while-checking");
+  press_return();
+  ASSERT_TRUE(screen_shows("https://example.org/while-checking"));
+  EXPECT_EQ(close_and_wait(), 0);
+  EXPECT_EQ(said(), "");
 }
 
 // Closed by the window manager in every state: exit status 0, nothing said.

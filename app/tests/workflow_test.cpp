@@ -5,10 +5,16 @@
 // content editor panels that are not shown.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <regex>
+#include <set>
 
 #include "app/host.h"
 #include "app/wires.h"
@@ -217,6 +223,84 @@ TEST_F(EasyWindow, EveryGenerationIsCheckedAndReported) {
   EXPECT_NE(bad.find(" NOT recognized!"), std::string::npos) << bad;
   EXPECT_EQ(check_colour(), "red");
   EXPECT_EQ(status(), "ok.");
+}
+
+// The check of a generation held on its thread: the window takes typed keys
+// and a new generation of another design meanwhile. The held check's report
+// (of the readable design) is never shown; the newer one's is, and it is
+// the verdict of the unreadable design the views show.
+TEST_F(EasyWindow, ANewGenerationDuringACheckIsReportedForThePictureShown) {
+  // Shared with the check's thread, which may outlive this scope until the
+  // host joins it.
+  struct Gate {
+    std::mutex m;
+    std::condition_variable cv;
+    bool open = false;
+    std::atomic<int> checks{0};
+    void release() {
+      {
+        std::lock_guard lk(m);
+        open = true;
+      }
+      cv.notify_all();
+    }
+  };
+  auto gate = std::make_shared<Gate>();
+  host->check_worker().hook = [gate](std::stop_token) {
+    if (gate->checks++ > 0) return;
+    std::unique_lock lk(gate->m);  // the first check waits, newer generation or not
+    gate->cv.wait_for(lk, std::chrono::seconds(30), [&] { return gate->open; });
+  };
+  struct Release {
+    std::shared_ptr<Gate> gate;
+    ~Release() { gate->release(); }
+  } releaseAtEnd{gate};
+  auto& checks = gate->checks;
+
+  type_into_entry("https://example.org/held");
+  pane->set_status_bar("");
+  pane->entryQrData()->focus_force();
+  tk::update();
+  xdo({"key", "Return"});
+  ASSERT_TRUE(settles([&] { return status() == "ok." && checks.load() == 1 && !host->worker2running(); }));
+  EXPECT_EQ(decode(view->canvasImage->pilIm), std::vector<std::string>{"https://example.org/held"});
+  EXPECT_TRUE(host->worker1pending());
+  EXPECT_TRUE(host->busy());
+  EXPECT_EQ(check_line(), "");
+
+  // Keys while the check runs.
+  type_into_entry("https://example.org/unreadable");
+  ASSERT_TRUE(settles([&] { return pane->entryQrData()->get() == "https://example.org/unreadable"; }));
+  // A large logo at level L, and Return: the newer generation.
+  pane->labelComboQrEcl->set("L (7%)");
+  pane->labelComboQrEcl->combo->event_generate("<<ComboboxSelected>>");
+  style->thumbOl->set_im(testkit::logo(120));
+  style->spinSizeX->set(codedoc::q().get_size_pixels().first * 3 / 4);
+  style->update_appconf();
+  pane->set_status_bar("");
+  pane->entryQrData()->focus_force();
+  tk::update();
+  xdo({"key", "Return"});
+  ASSERT_TRUE(settles([&] { return status() == "ok." && !host->worker2running() && !host->worker2pending(); }));
+  EXPECT_TRUE(decode(view->canvasImage->pilIm).empty());
+  EXPECT_EQ(checks.load(), 1);  // the newer check waits for the held one's thread
+
+  gate->release();
+  std::set<std::string> seen;
+  ASSERT_TRUE(settles([&] {
+    seen.insert(check_line());
+    return idle();
+  }));
+  for (auto& line : seen) EXPECT_EQ(line.find("  Recognized."), std::string::npos) << line;
+  const std::string line = check_line();
+  EXPECT_NE(line.find(" NOT recognized!"), std::string::npos) << line;
+  EXPECT_EQ(check_colour(), "red");
+  auto numbers = codedoc::q().get_defects_number(true);
+  ASSERT_TRUE(numbers);
+  EXPECT_EQ(line, stylepane::check_verdict(numbers->reserve(), numbers->correctablePerBlock, false,
+                                           numbers->alignmentDamaged.value_or(false))
+                      .text);
+  EXPECT_EQ(checks.load(), 2);
 }
 
 // An error of the running program comes in the application's dialog.

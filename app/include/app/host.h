@@ -3,11 +3,13 @@
 // the deferred close. One object per process, made by main() (or a test).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
+#include "app/checkworker.h"
 #include "codedoc/worker.h"
 #include "tk/tk.h"
 #include "widgetkit/panes.h"
@@ -61,9 +63,17 @@ class Host : public widgetkit::IGuiMain,
 
   // --- the background worker ---------------------------------------------------
   // The first job: the scan check of the design just shown, as a timer job
-  // (repeated requests before it runs are one); it ends the busy state.
+  // (repeated requests before it runs are one) that takes the defect figures
+  // and leaves the decoding to a thread of its own; the window takes input
+  // meanwhile. Its report, back on the Tk thread, is shown and ends the busy
+  // state, unless a newer generation has begun since (its check reports).
   void start_worker1() override;
-  bool worker1pending() const { return worker1timer_ != 0; }
+  // The timer is pending or the check is not reported yet.
+  bool worker1pending() const;
+  // The number of the latest generation; a check carries the one it began with.
+  std::uint64_t check_generation() const { return checkGeneration_; }
+  // The check's thread (made at the first check; tests hold checks with its hook).
+  CheckWorker& check_worker();
   void start_worker2() override;
   bool worker2running() const override { return worker2running_; }
   bool worker2pending() const { return worker2timer_ != 0; }
@@ -90,6 +100,7 @@ class Host : public widgetkit::IGuiMain,
 
  private:
   void run_worker1();
+  void check_reported(CheckWorker::Result r);
   void run_worker2();
   void hand_over_pictures();
   bool work_on_stack() const;
@@ -109,6 +120,8 @@ class Host : public widgetkit::IGuiMain,
   bool busy_ = false;
   bool worker2running_ = false;
   tk::TimerId worker1timer_ = 0;
+  std::uint64_t checkGeneration_ = 0;
+  std::unique_ptr<CheckWorker> checks_;
   tk::TimerId worker2timer_ = 0;
   bool closePending_ = false;
   tk::TimerId closeTimer_ = 0;

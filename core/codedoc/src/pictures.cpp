@@ -111,16 +111,23 @@ PicturePtr CodeDocument::resize_for_scan(const PicturePtr& pilIm, std::optional<
 
 // --- scan check --------------------------------------------------------------
 
-std::string CodeDocument::scan_grey(const imaging::Picture& grey, bool written) {
-  if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
+namespace {
+// Decodes a grey picture, once more turned when it holds several codes.
+std::string read_grey(readback::CodeScanner& scanner, const imaging::Picture& grey, bool written) {
   auto read = [&](const imaging::Picture& g) {
-    return written ? zbqr->read_written_size(g).data : zbqr->scan_pil(g).data;
+    return written ? scanner.read_written_size(g).data : scanner.scan_pil(g).data;
   };
   try {
     return read(grey);
   } catch (const ExceptionMultipleCodesFound&) {
     return read(*turn_clockwise(grey));
   }
+}
+}  // namespace
+
+std::string CodeDocument::scan_grey(const imaging::Picture& grey, bool written) {
+  if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
+  return read_grey(*zbqr, grey, written);
 }
 
 std::string CodeDocument::scan_read(const PicturePtr& pilIm, bool atScanSize, bool dropAlpha) {
@@ -138,7 +145,7 @@ std::string CodeDocument::scan_pil_full(const PicturePtr& pilIm) { return scan_r
 
 std::string CodeDocument::get_cleaned_dataSymString(const std::string& text) { return clean_data_text(fmt, text); }
 
-void CodeDocument::scan_test(const ScanTestOptions& o) {
+ScanTestJob CodeDocument::scan_test_job(const ScanTestOptions& o) {
   PicturePtr view = get_image_view({.last = o.last, .quick = o.quick, .maxi = o.maxi});
   // The check reads the view picture as it is seen: laid over white, as a
   // viewer or printer shows an RGBA file (its colours alone would hide
@@ -150,13 +157,33 @@ void CodeDocument::scan_test(const ScanTestOptions& o) {
     renderer->heal_alignment_pattern(rgb);
     pic = imaging::share(std::move(rgb));
   }
+  ScanTestJob job;
+  job.steps = scan_steps_for(*pic);
+  job.picture = std::move(pic);
   // The text the code was made of: wildcards as make_q fills them.
-  const std::string want = get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
-  if (scan_read(pic, true, false) != want) throw ScanCheckFailError("Scan check does not match.");
+  job.want = get_cleaned_dataSymString(appconf::qri().attr("dataSymString").as_text());
   // A full rendering is the picture as it is written: it must read at its own
   // size too, not only shrunk to the scan size. (A quick rendering lacks the
   // module shapes and the anti-aliasing, so no file ever holds it.)
-  if (!o.quick && scan_read(pic, false, false) != want) throw ScanCheckFailError("Scan check does not match.");
+  job.atWrittenSize = !o.quick;
+  return job;
+}
+
+void ScanTestJob::run(readback::CodeScanner& scanner, std::stop_token stop) const {
+  if (!picture) throw tools::ValueError("scan: no picture given");
+  // The resize and the grey conversion are one pass, as in scan_read.
+  if (read_grey(scanner, readback::grey_for_scan(*picture, steps, false), false) != want)
+    throw ScanCheckFailError("Scan check does not match.");
+  if (!atWrittenSize) return;
+  if (stop.stop_requested()) throw ScanCheckFailError("Scan check stopped.");
+  if (read_grey(scanner, readback::grey_for_scan(*picture, {}, false), true) != want)
+    throw ScanCheckFailError("Scan check does not match.");
+}
+
+void CodeDocument::scan_test(const ScanTestOptions& o) {
+  const ScanTestJob job = scan_test_job(o);
+  if (!zbqr) zbqr = std::make_unique<readback::CodeScanner>();
+  job.run(*zbqr);
 }
 
 // --- defects -----------------------------------------------------------------

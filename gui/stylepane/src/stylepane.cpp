@@ -412,8 +412,43 @@ void StylePane::check_core(bool gen) {
   measure(!gen);
 }
 
-void StylePane::check_shown() {
-  measure(false);
+void StylePane::check_shown() { show_check(shown_check_job()(std::stop_token())); }
+
+wk::CheckJob StylePane::shown_check_job() {
+  // The figures come from the document's own analysis (cheap here: the
+  // reading of the picture is cached), the decoding gets copies.
+  const auto numbers = qrI->get_defects_number(false);
+  imaging::PicturePtr shown = qrI->renderer->imBPix;
+  if (!numbers) {
+    const Verdict v = unmeasured_verdict();
+    return [v, shown](std::stop_token) { return wk::CheckReport{v.text, v.color, shown}; };
+  }
+  std::optional<codedoc::ScanTestJob> scan;
+  try {
+    scan = qrI->scan_test_job();
+  } catch (...) {
+    // No picture to decode reads as "not recognized", as in measure.
+  }
+  return [scan = std::move(scan), n = *numbers, shown](std::stop_token stop) {
+    bool recognized = false;
+    if (scan) {
+      try {
+        readback::CodeScanner scanner;  // zbar's scanner is no thread's to share
+        scan->run(scanner, stop);
+        recognized = true;
+      } catch (...) {
+      }
+    }
+    const Verdict v = check_verdict(n.reserve(), n.correctablePerBlock, recognized, n.alignmentDamaged.value_or(false));
+    return wk::CheckReport{v.text, v.color, shown};
+  };
+}
+
+void StylePane::show_check(const wk::CheckReport& report) {
+  // A report of a picture the views no longer show is of no use.
+  if (report.picture != qrI->renderer->imBPix) return;
+  check_text = report.text;
+  check_color = report.color;
   check_gui();
 }
 

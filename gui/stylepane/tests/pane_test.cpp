@@ -2,6 +2,8 @@
 // settings it mirrors, maximizing, the scan check and the design actions.
 #include <zbar.h>
 
+#include <thread>
+
 #include "fixture.h"
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
@@ -268,6 +270,43 @@ TEST_F(StyleTest, CheckReportsTheReserveAndDesignErrors) {
   EXPECT_EQ(p.check_text, " NOT recognized!");
   EXPECT_EQ(content->info->info->cget("foreground"), "red");
   EXPECT_EQ(content->errors, std::vector<std::string>{"Error: code length overflow"});
+}
+
+// The check of the shown design in two halves. The job holds copies of what
+// it reads: run on another thread after the design has changed, it still
+// judges the picture it was taken of, as the pane's own check did then; its
+// report is shown only while the document's view picture is that picture.
+TEST_F(StyleTest, TheShownCheckRunsOnItsOwnCopiesAndShowsOnlyForItsPicture) {
+  StylePane& p = make_pane();
+  appconf::qri().set_attr("dataSymString", "https://example.org/alpha");
+  content->generateQr();
+  p.check_shown();
+  const std::string alphaText = p.check_text, alphaColor = p.check_color;
+  ASSERT_NE(alphaText.find("  Recognized."), std::string::npos) << alphaText;
+  const imaging::PicturePtr alpha = codedoc::q().renderer->imBPix;
+  wk::CheckJob job = p.shown_check_job();
+
+  appconf::qri().set_attr("dataSymString", "https://example.org/beta/longer");
+  content->generateQr();
+  ASSERT_NE(codedoc::q().renderer->imBPix, alpha);
+  wk::CheckReport report;
+  std::thread([&] { report = job(std::stop_token()); }).join();
+  EXPECT_EQ(report.text, alphaText);
+  EXPECT_EQ(report.color, alphaColor);
+  EXPECT_EQ(report.picture, alpha);
+
+  // The views show another picture now: the report is not shown.
+  content->info->set("");
+  p.show_check(report);
+  EXPECT_EQ(content->info->info->get(), "");
+  // The report of the picture shown is.
+  job = p.shown_check_job();
+  std::thread([&] { report = job(std::stop_token()); }).join();
+  EXPECT_EQ(report.picture, codedoc::q().renderer->imBPix);
+  p.show_check(report);
+  EXPECT_EQ(content->info->info->get(), report.text);
+  EXPECT_NE(report.text.find("  Recognized."), std::string::npos) << report.text;
+  EXPECT_EQ(content->info->info->cget("foreground"), report.color);
 }
 
 // What a viewer shows of a picture: laid over white by its alpha.

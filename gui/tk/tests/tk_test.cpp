@@ -2,6 +2,8 @@
 // lifetime, variables, timers, images and fonts.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tk/testing.h"
 #include "tk/tk.h"
 
@@ -252,6 +254,36 @@ TEST_F(TkLayer, ExceptionInTimerIsABackgroundError) {
   tk::after(0, [] { throw tools::MyException("late"); });
   EXPECT_TRUE(wait_for([&] { return !background_errors.empty(); }));
   EXPECT_EQ(background_errors[0], "MyException: late");
+}
+
+// Another thread wakes the event loop: the handler runs on the Tk thread,
+// once for notifications that came together, and again for a later one; an
+// exception in it is a background error.
+TEST_F(TkLayer, WakeupRunsItsHandlerOnTheTkThread) {
+  const auto tkThread = std::this_thread::get_id();
+  int runs = 0;
+  bool onTkThread = true;
+  tk::Wakeup w([&] {
+    ++runs;
+    onTkThread = onTkThread && std::this_thread::get_id() == tkThread;
+  });
+  std::thread([&] {
+    w.notify();
+    w.notify();
+  }).join();
+  ASSERT_TRUE(wait_for([&] { return runs > 0; }));
+  tk::update();
+  EXPECT_EQ(runs, 1);
+  std::thread([&] { w.notify(); }).join();
+  ASSERT_TRUE(wait_for([&] { return runs > 1; }));
+  EXPECT_TRUE(onTkThread);
+  tk::update();
+  EXPECT_EQ(runs, 2);
+
+  tk::Wakeup failing([] { throw tools::ValueError("from the handler"); });
+  failing.notify();
+  ASSERT_TRUE(wait_for([&] { return !background_errors.empty(); }));
+  EXPECT_NE(background_errors.back().find("from the handler"), std::string::npos);
 }
 
 TEST_F(TkLayer, PhotoFromPictureKeepsThePixels) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -108,6 +109,20 @@ struct ScanTestOptions {
   bool maxi = false;
 };
 
+// The scan check of one view picture with copies of all it reads, made by
+// CodeDocument::scan_test_job on the document's thread: run() touches neither
+// the document nor the settings, so it may run on any thread while the
+// document goes on (with a scanner of that thread's own).
+struct ScanTestJob {
+  PicturePtr picture;                     // as the check reads it (never changed)
+  std::vector<readback::ScanStep> steps;  // to the scan size
+  std::string want;                       // the text the code was made of
+  bool atWrittenSize = true;              // read at its own size too (not for a quick rendering)
+  // Throws ScanCheckFailError on a wrong reading, the scan's own errors on
+  // none; a stop requested before the second reading ends it as failed.
+  void run(readback::CodeScanner& scanner, std::stop_token stop = {}) const;
+};
+
 struct DefectsQOptions {
   const ModuleMatrix* codeQ = nullptr;
   const ImageQ* imageQ = nullptr;
@@ -186,6 +201,8 @@ class CodeDocument : public appconf::DocumentBase,
   // otherwise (a second try turned by a quarter).
   std::string scan_pil_full(const PicturePtr& pilIm);
   void scan_test(const ScanTestOptions& o = {});
+  // What scan_test reads, taken now: scan_test is scan_test_job(o).run().
+  ScanTestJob scan_test_job(const ScanTestOptions& o = {});
   std::string get_cleaned_dataSymString(const std::string& text);
   DefectsQ get_defects_q(const DefectsQOptions& o);
   // The renderer's form: runs the analysis and hands out defQ.

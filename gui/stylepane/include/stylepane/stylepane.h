@@ -93,6 +93,8 @@ class StylePane : public widgetkit::IStylePane, public std::enable_shared_from_t
   void check_gui();
   void check_core(bool gen = true);
   void check_shown() override;
+  widgetkit::CheckJob shown_check_job() override;
+  void show_check(const widgetkit::CheckReport& report) override;
   void maximize();
   void ol_size_maximize_show(const imaging::PicturePtr& im);
   void optimize();

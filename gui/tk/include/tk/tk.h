@@ -4,4 +4,5 @@
 #include "tk/core.h"
 #include "tk/keyrelease.h"
 #include "tk/media.h"
+#include "tk/wakeup.h"
 #include "tk/widget.h"

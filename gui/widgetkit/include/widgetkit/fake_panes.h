@@ -134,6 +134,23 @@ struct StylePane : IStylePane {
   void check() override { ++checks; }
   int shown_checks = 0;
   void check_shown() override { ++shown_checks; }
+  // The halves: the job answers `report` (after `work`, on the thread that
+  // runs it); show_check keeps what it is given.
+  CheckReport report{"0/1 (0.0%)  Recognized.", "dark orange", nullptr};
+  std::function<void(std::stop_token)> work;
+  int jobs = 0;
+  std::vector<CheckReport> shown_reports;
+  CheckJob shown_check_job() override {
+    ++jobs;
+    return [r = report, w = work](std::stop_token stop) {
+      if (w) w(stop);
+      return r;
+    };
+  }
+  void show_check(const CheckReport& r) override {
+    ++shown_checks;
+    shown_reports.push_back(r);
+  }
 };
 
 struct RecordPanel : IRecordPanel {

@@ -24,8 +24,10 @@
 // The interfaces only grow: members may be added, never changed.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "imaging/types.h"
@@ -64,7 +66,8 @@ class IBackgroundThread {
  public:
   virtual ~IBackgroundThread() = default;
   // The first job, after each generation in mode "easy": the check of the
-  // design just shown; it ends the busy state.
+  // design just shown, decoded off the Tk thread (the window takes input
+  // meanwhile); its report ends the busy state.
   virtual void start_worker1() = 0;
   // Requests a generation (the content pane's generateQr) as soon as the
   // event loop is free; repeated requests before it runs are one request.
@@ -137,6 +140,16 @@ class IViewPane {
   void show(PicturePtr picture) { set_image(std::move(picture)); }
 };
 
+// The verdict of a check of the shown design, and the view picture it is of.
+struct CheckReport {
+  std::string text, color;
+  PicturePtr picture;
+};
+// The slow half of a check: it holds copies of everything it reads and
+// touches neither Tk nor the design document, so it may run on any thread;
+// a stop request may end it early (its report is then of no use).
+using CheckJob = std::function<CheckReport(std::stop_token)>;
+
 // The design options pane (roles::stylePane).
 class IStylePane {
  public:
@@ -149,8 +162,15 @@ class IStylePane {
   // The scan check of the current design (calls the content pane's generateQr).
   virtual void check() = 0;
   // The same check of the design the views show now, without generating it
-  // again (the host's check after each generation in mode "easy").
+  // again (the host's check after each generation in mode "easy"); also in two
+  // halves so that the decoding can run off the Tk thread: shown_check_job
+  // (Tk thread) takes the defect figures and copies of what the decoding
+  // reads; show_check (Tk thread) shows the job's report unless the design
+  // document's view picture is another one by then.
+  // check_shown is both halves at once, on the Tk thread.
   virtual void check_shown() = 0;
+  virtual CheckJob shown_check_job() = 0;
+  virtual void show_check(const CheckReport& report) = 0;
 };
 
 // A content editor panel: the editor (roles::recordSheet) and its batch
