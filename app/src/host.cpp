@@ -338,7 +338,8 @@ void Host::start_worker2() {
 
 void Host::run_worker2() {
   worker2timer_ = 0;
-  if (blocked_ || worker2running_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false)) {
+  if (blocked_ || worker2running_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false) ||
+      series_on_stack()) {
     // A batch run or a maximize lets events through with update: wait until
     // it ends instead of generating inside it.
     worker2timer_ = tk::after(20, [this] { run_worker2(); });
@@ -385,12 +386,22 @@ void Host::hand_over_pictures() {
 
 // --- closing -------------------------------------------------------------------------
 
+bool Host::series_on_stack() const {
+  auto batch = wk::find(wk::roles::recordSheetBatch);
+  return batch && batch->series_on_stack();
+}
+
 bool Host::work_on_stack() const {
-  return worker2running_ || blocked_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false);
+  return worker2running_ || blocked_ || tk::loop_depth() > 1 || codedoc::q().maximizeRunning.value_or(false) ||
+         series_on_stack();
 }
 
 void Host::request_close() {
   closePending_ = true;
+  // A series run is asked to stop, as its Stop button does: it ends after
+  // the data set in progress (each file is whole once written), and the
+  // window closes when the run has returned, not when the series is done.
+  if (auto batch = wk::find(wk::roles::recordSheetBatch); batch && batch->series_on_stack()) batch->release_grabs();
   check_close();
 }
 

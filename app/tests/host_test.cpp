@@ -460,4 +460,30 @@ TEST_F(HostTest, ClosingWaitsForABatchRunOrAJob) {
   EXPECT_EQ(closed, 3);
 }
 
+// A close during a series run asks the batch panel to stop it (as its Stop
+// button does) and waits until the run has left the stack, however soon its
+// release lets the window go; no generation starts in between.
+TEST_F(HostTest, ClosingStopsASeriesRunAndWaitsUntilItReturns) {
+  auto batch = std::make_shared<wk::fakes::RecordPanel>();
+  wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheetBatch, batch);
+  int runs = 0;
+  host->generation = [&] { ++runs; };
+  batch->onStack = true;
+  host->block();
+  host->start_worker2();
+  host->request_close();
+  EXPECT_EQ(batch->released, 1);
+  host->unblock();  // what the release does at once
+  pump(80);
+  EXPECT_EQ(closed, 0);
+  EXPECT_EQ(runs, 0);
+  batch->onStack = false;  // the run returned after its data set
+  EXPECT_TRUE(wait_for([&] { return closed == 1; }));
+  // Without a run nothing is released.
+  host->request_close();
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(batch->released, 1);
+  wk::unregister_pane(wk::roles::recordSheetBatch);
+}
+
 }  // namespace

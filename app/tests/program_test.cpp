@@ -21,6 +21,7 @@
 #include "app/host.h"
 #include "app/wires.h"
 #include "contentpane/contentpane.h"
+#include "recordsheet/batch.h"
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
 #include "testkit/command.h"
@@ -43,6 +44,9 @@ struct Spot {
 };
 struct Layout {
   Spot entry, exportPng, exportTif;
+  // The content pane's "Batch..." and, on the panel it opens, the data page's
+  // "Load..." and "Run: Export .png (RGB Color)".
+  Spot batch, batchLoad, batchRunPng;
 };
 
 // X, Y of an X window as xdotool reports it.
@@ -114,6 +118,23 @@ class Program : public tk::testing::GuiTest {
       l.exportPng = at(0);
       l.exportTif = at(1);
       EXPECT_GT(l.exportTif.x, l.exportPng.x);
+      auto middle = [&](const tk::Widget& w) {
+        return Spot{w.winfo_rootx() + w.winfo_width() / 2 - ox, w.winfo_rooty() + w.winfo_height() / 2 - oy};
+      };
+      l.batch = middle(*pane->buttonBatch);
+      auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
+      EXPECT_TRUE(batch);
+      if (batch) {
+        batch->toggle();
+        EXPECT_TRUE(wait_for([&] { return batch->batchDataPage->buttons.at(6)->winfo_viewable(); }));
+        tk::update();
+        auto& page = *batch->batchDataPage;
+        EXPECT_EQ(page.buttons.at(1)->cget("text"), "Load...");
+        EXPECT_EQ(page.buttons.at(6)->cget("text"), "Run: Export .png (RGB Color)");
+        l.batchLoad = middle(*page.buttons.at(1));
+        l.batchRunPng = middle(*page.buttons.at(6));
+        batch->toggle();
+      }
       app_test::forget_panes();
     }
     // Out of the way of the program's window, and never found by its title.
@@ -215,11 +236,11 @@ class Program : public tk::testing::GuiTest {
   }
 
   // The window manager's close request; the exit status (-1: still running
-  // after about 30 seconds).
-  int close_and_wait() {
+  // after about `seconds` seconds).
+  int close_and_wait(int seconds = 30) {
     EXPECT_TRUE(app_test::send_wm_delete_window(std::stoul(window, nullptr, 0)));
     int status = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < seconds * 10; ++i) {
       if (::waitpid(pid, &status, WNOHANG) == pid) {
         pid = 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -231,6 +252,15 @@ class Program : public tk::testing::GuiTest {
   std::string said() const {
     std::ifstream in(dir / "stderr.txt");
     return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  // The first window whose title begins with the text, shown (Tk keeps a
+  // closed dialog withdrawn), within about 30 seconds; "" when none.
+  std::string dialog_window(const std::string& titleStart) {
+    std::string w = testkit::run("timeout 30 xdotool search --sync --onlyvisible --name " +
+                                 quoted("^" + titleStart) + " | head -1");
+    while (!w.empty() && w.back() == '\n') w.pop_back();
+    return w;
   }
 
   fs::path dir;
@@ -307,6 +337,67 @@ TEST_F(Program, ClosedByTheWindowManagerItEndsWell) {
     c.before();
     EXPECT_EQ(close_and_wait(), 0);
     EXPECT_EQ(said(), "");
+  }
+}
+
+// Closed by the window manager two seconds into a long series run: the run
+// stops after the data set in progress and the program ends well, long
+// before the series would be done; every file written is whole.
+TEST_F(Program, ClosedDuringASeriesRunItStopsTheRunAndEndsWell) {
+  const int rows = 3000;
+  const fs::path sheet = fs::path(GLY_SOURCE_DIR) / "app/tests/fixtures/long_series.xls";
+  ASSERT_TRUE(fs::exists(sheet));
+  const fs::path out = dir / "home" / "glyr-output";  // the default output folder of a new project
+  launch("easy");
+  if (HasFatalFailure()) return;
+  click_at(layout.batch);
+  // "Load..." on the panel opened, then the file named in the open dialog.
+  std::string open;
+  for (int attempt = 0; attempt < 3 && open.empty(); ++attempt) {
+    click_at(layout.batchLoad);
+    open = dialog_window("Glyphora: Open Batch Spreadsheet");
+  }
+  ASSERT_FALSE(open.empty()) << "no open dialog";
+  xdo("windowfocus " + open);
+  pause_ms(300);
+  xdo("type --delay 15 " + quoted(sheet.string()));
+  xdo("key Return");
+  // The first data set is generated and shown once the table is loaded.
+  ASSERT_TRUE(screen_shows("long series, code 1"));
+  click_at(layout.batchRunPng);
+  auto written = [&] {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto& f : fs::directory_iterator(out, ec)) files.push_back(f.path());
+    return files;
+  };
+  for (int i = 0; i < 600 && written().empty(); ++i) pause_ms(100);
+  ASSERT_FALSE(written().empty()) << "the run writes nothing";
+  pause_ms(2000);  // two seconds into the run, as a user closes it
+
+  EXPECT_EQ(close_and_wait(), 0);
+  EXPECT_EQ(said(), "");
+  if (pid == 0) {
+    // Ended long before the series would have been done.
+    const auto files = written();
+    EXPECT_GT(files.size(), 0u);
+    EXPECT_LT(files.size(), static_cast<size_t>(rows));
+    // Each file is a whole code of its row (no temporary left behind), and
+    // the rows were written in order: code0001 to codeN.
+    std::string names;
+    std::vector<std::string> expected;
+    for (size_t i = 1; i <= files.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "code%04zu.png", i);
+      EXPECT_TRUE(fs::exists(out / name)) << name;
+      names += " " + quoted((out / name).string());
+      expected.push_back("long series, code " + std::to_string(i));
+    }
+    // One zbarimg for all files: one line per code found, in file order.
+    std::istringstream read(testkit::command_output("zbarimg -q --raw" + names + " 2>/dev/null"));
+    std::vector<std::string> decoded;
+    for (std::string line; std::getline(read, line);) decoded.push_back(line);
+    EXPECT_EQ(decoded, expected);
   }
 }
 

@@ -22,6 +22,7 @@
 #include "codedoc/document.h"
 #include "contentpane/contentpane.h"
 #include "imaging/convert.h"
+#include "imaging/png_io.h"
 #include "recordsheet/batch.h"
 #include "recordsheet/panel.h"
 #include "stylepane/stylepane.h"
@@ -418,6 +419,177 @@ TEST_F(EasyWindow, APanelPutAwayIsRemovedAndTakesNoInput) {
   click(*pane->buttonData);
   ASSERT_TRUE(settles([&] { return sheet->visible() && field->winfo_viewable(); }));
   EXPECT_EQ(field->get(), "Ann");
+}
+
+// The error dialog holds the keyboard: keys typed while it is open reach
+// the dialog, not the entry that had the focus; Return answers it; a
+// generation asked for meanwhile waits until it is answered, and the keys
+// go back to the entry.
+TEST_F(EasyWindow, TheErrorDialogHoldsTheKeyboardAndHoldsBackGenerations) {
+  type_into_entry("typed, not generated");
+  ASSERT_TRUE(view->grayedOut());  // an export reports the stale preview in the dialog
+  const std::string typed = pane->entryQrData()->get();
+  const std::string entryPath = pane->entryQrData()->path();
+  int generations = 0;
+  host->generation = [&] { ++generations; };
+  const std::string menu = tk::root()->cget("menu");
+  ASSERT_FALSE(menu.empty());
+
+  std::string dialog, focus, textWhileOpen;
+  int keysInDialog = 0, generationsWhileOpen = -1;
+  bool pendingWhileOpen = false, answered = false, rescued = false;
+  tk::TimerId rescue = 0, watchTimer = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  std::function<void()> watch = [&] {
+    const bool late = std::chrono::steady_clock::now() > deadline;
+    if (dialog.empty()) {
+      for (auto& w : tk::root()->winfo_children())
+        if (tk::callv({"winfo", "class", w}).str() == "Toplevel" && tk::callv({"wm", "title", w}).str() == "Error" &&
+            tk::callv({"winfo", "viewable", w}).str() == "1")
+          dialog = w;
+      if (dialog.empty()) {
+        if (!late) watchTimer = tk::after(20, watch);
+        return;
+      }
+      focus = tk::focus_get();
+      tk::bind(dialog, "<KeyPress>", [&](const tk::Event&) {
+        ++keysInDialog;
+        return tk::Result::Continue;
+      });
+      pane->generate_event();  // a generation asked for while the dialog is open
+      std::system("xdotool type --delay 20 xyz");
+    }
+    if (keysInDialog < 3 && !late) {
+      watchTimer = tk::after(20, watch);
+      return;
+    }
+    textWhileOpen = pane->entryQrData()->get();
+    generationsWhileOpen = generations;
+    pendingWhileOpen = host->worker2pending();
+    std::system("xdotool key Return");
+    // Should Return not answer it, the test still ends.
+    rescue = tk::after(5000, [&] {
+      rescue = 0;
+      if (tk::callv({"winfo", "exists", dialog}).str() == "1") {
+        rescued = true;
+        tk::callv({"destroy", dialog});
+      }
+    });
+  };
+  tk::after(0, [&] {
+    watchTimer = tk::after(20, watch);
+    tk::callv({menu, "invoke", 0});  // "Export PNG (RGB color)..."
+    answered = true;
+  });
+  // The test's own loop stands for the program's main loop, which the
+  // dialog's loop nests in.
+  tk::loop_until([&] { return answered; });
+  tk::after_cancel(rescue);
+  tk::after_cancel(watchTimer);
+  EXPECT_FALSE(rescued) << "Return did not answer the dialog";
+  ASSERT_FALSE(dialog.empty()) << "no error dialog";
+  EXPECT_EQ(focus.rfind(dialog + ".", 0), 0u) << focus;  // inside the dialog: its OK button
+  EXPECT_EQ(keysInDialog, 3);
+  EXPECT_EQ(textWhileOpen, typed);
+  EXPECT_EQ(generationsWhileOpen, 0);
+  EXPECT_TRUE(pendingWhileOpen);
+  EXPECT_TRUE(settles([&] { return generations == 1; }));       // the request runs now
+  EXPECT_TRUE(settles([&] { return tk::focus_get() == entryPath; }));
+  EXPECT_EQ(pane->entryQrData()->get(), typed);
+}
+
+class ExpertWindow : public Workflow {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    start("expert");
+  }
+};
+
+// The error-correction level bits and the mask pattern of a plain code
+// picture, read from the format information next to its top-left finder
+// and from its copy at the other two finders. The dark pixels' box is the
+// symbol; a finder's first row, 7 modules, gives the module size. The
+// design may turn the symbol: every turn and mirror image is tried, the one
+// whose two copies match a valid format word best wins.
+struct FormatRead {
+  int levelBits = -1, mask = -1, distance = 99, modules = 0;
+};
+FormatRead read_format(const imaging::Picture& grey) {
+  auto px = [&](int x, int y) { return grey.data[static_cast<size_t>(y) * grey.width + x] < 128; };
+  int x0 = grey.width, y0 = grey.height, x1 = -1, y1 = -1;
+  for (int y = 0; y < grey.height; ++y)
+    for (int x = 0; x < grey.width; ++x)
+      if (px(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+  if (x1 < 0) return {};
+  int run = 0;
+  while (x0 + run <= x1 && px(x0 + run, y0)) ++run;
+  const int n = static_cast<int>(std::lround((x1 - x0 + 1) * 7.0 / run));
+  const double mx = (x1 - x0 + 1) / static_cast<double>(n), my = (y1 - y0 + 1) / static_cast<double>(n);
+  auto sample = [&](int col, int row) {
+    return px(x0 + static_cast<int>((col + 0.5) * mx), y0 + static_cast<int>((row + 0.5) * my));
+  };
+  FormatRead best;
+  best.modules = n;
+  for (int turn = 0; turn < 8; ++turn) {
+    // Module (col, row) of the upright symbol in the picture.
+    auto dark = [&](int col, int row) -> int {
+      if (turn & 4) std::swap(col, row);
+      for (int k = 0; k < (turn & 3); ++k) {
+        const int c = col;
+        col = n - 1 - row;
+        row = c;
+      }
+      return sample(col, row);
+    };
+    int first = 0, second = 0;
+    for (int i = 0; i <= 5; ++i) first |= dark(8, i) << i;
+    first |= dark(8, 7) << 6 | dark(8, 8) << 7 | dark(7, 8) << 8;
+    for (int i = 9; i < 15; ++i) first |= dark(14 - i, 8) << i;
+    for (int i = 0; i < 8; ++i) second |= dark(n - 1 - i, 8) << i;
+    for (int i = 8; i < 15; ++i) second |= dark(8, n - 15 + i) << i;
+    for (int data = 0; data < 32; ++data) {
+      int rem = data;
+      for (int k = 0; k < 10; ++k) rem = (rem << 1) ^ ((rem >> 9) * 0x537);
+      const int word = ((data << 10) | rem) ^ 0x5412;
+      const int d = __builtin_popcount(word ^ first) + __builtin_popcount(word ^ second);
+      if (d < best.distance) best = {data >> 3, data & 7, d, n};
+    }
+  }
+  return best;
+}
+
+// After a generation in mode "expert" the busy animation stands still and
+// "Current:" names the mask pattern of the code on the screen: the one the
+// exported picture carries.
+TEST_F(ExpertWindow, AGenerationStopsTheAnimationAndShowsItsOwnMask) {
+  const fs::path dir = testkit::temp_folder();
+  fs::create_directories(dir);
+  pane->labelComboMaskPattern->set("auto");
+  pane->labelComboMaskPattern->combo->event_generate("<<ComboboxSelected>>");
+  ASSERT_EQ(appconf::qr().attr("maskPattern").as_int(), appconf::MASK_SETTING_AUTO);
+  std::set<int> masks;
+  for (const std::string text : {"https://example.org/mask/1", "zweiter Text", "3333333333", "mask four?"}) {
+    SCOPED_TRACE(text);
+    type_into_entry(text);
+    generate_by_return();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(pane->busyAnim->running());
+    const fs::path out = dir / "code.png";
+    view->export_rgb_to(out.string());
+    ASSERT_EQ(testkit::zbarimg(out), text);
+    const FormatRead f = read_format(imaging::convert(imaging::read_png(out.string()), imaging::Mode::L));
+    ASSERT_EQ(f.distance, 0) << f.modules << " modules";
+    EXPECT_EQ(f.modules, 4 * appconf::qr().attr("version").as_int() + 17);
+    EXPECT_EQ(f.levelBits, appconf::qr().attr("ecl").as_int());  // the same numbering: L 1, M 0, Q 3, H 2
+    const std::string current = pane->labelInfoMaskCurrent->label->get();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(current, m, std::regex(R"(Current:\s*(\d+)  ps: )"))) << current;
+    EXPECT_EQ(std::stoi(m[1]), f.mask) << current;
+    masks.insert(f.mask);
+  }
+  EXPECT_GT(masks.size(), 1u);  // a display one generation late would show
 }
 
 }  // namespace

@@ -87,7 +87,8 @@ class Host : public widgetkit::IGuiMain,
 
   // --- closing -----------------------------------------------------------------------
   // The window's close request: closes now, or once no maximize, batch run
-  // or worker job is on the stack any more.
+  // or worker job is on the stack any more; a running series is asked to
+  // stop first (the batch panel's release_grabs).
   void request_close();
   bool close_pending() const { return closePending_; }
   // What closing does (default: destroy the root window).
@@ -104,6 +105,7 @@ class Host : public widgetkit::IGuiMain,
   void run_worker2();
   void hand_over_pictures();
   bool work_on_stack() const;
+  bool series_on_stack() const;
   void check_close();
   void tag_windows(const std::string& path, const std::string& exempt, bool add);
   void fit_shared_cell();

@@ -504,8 +504,7 @@ void ContentPane::update_gui() {
   labelInfoSizeCm->set(print_size_text(p0, p1, dpi, 2.54));
   labelInfoSizeIn->set(print_size_text(p0, p1, dpi, 1.0));
   // 11. The mask of the last encoding.
-  auto dash = [](const std::optional<int>& v) { return v ? std::to_string(*v) : std::string("-"); };
-  labelInfoMaskCurrent->set(dash(q.lastPattern) + "  ps: " + dash(q.optPatternPoints));
+  show_mask_current();
   // 12. Module style.
   labelSpinboxShrinkMod->set(qri_int("shrinkMod"));
   labelSpinboxBevelMod->set(qri_int("bevelMod"));
@@ -518,6 +517,12 @@ void ContentPane::update_gui() {
   labelSpinboxCenterShrinkFactor->set(qri_int("centerShrinkFactor"));
   labelSpinboxThresholdBias->set(qri_int("moduleThresholdBiasPercent"));
   labelSpinboxHideBytes->set(qri_int("hideBytes"));
+}
+
+void ContentPane::show_mask_current() {
+  codedoc::CodeDocument& q = qrI();
+  auto dash = [](const std::optional<int>& v) { return v ? std::to_string(*v) : std::string("-"); };
+  labelInfoMaskCurrent->set(dash(q.lastPattern) + "  ps: " + dash(q.optPatternPoints));
 }
 
 // --- generation ---------------------------------------------------------------------------
@@ -571,6 +576,10 @@ tk::Result ContentPane::generateQr() {
     q.make_q();
     auto view = q.get_image_view();
     if (auto v = wk::find(wk::roles::viewPane)) v->set_image(view);
+    // The transfer above showed the mask of the code before this one.
+    show_mask_current();
+    // The generation is over: the animation stops with it.
+    busyAnim->hide();
     if (s.not_busy.has()) s.not_busy();
   }
   set_status_bar("ok.");

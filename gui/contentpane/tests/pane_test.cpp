@@ -438,7 +438,14 @@ TEST_F(ExpertPaneTest, GenerateQrShowsTheViewPictureAndReportsOk) {
   imaging::Picture grey = imaging::convert(*view->shown.back(), imaging::Mode::L);
   EXPECT_EQ(testkit::zbar_qr_symbols(grey.data, grey.width, grey.height),
             std::vector<std::string>{"https://example.org/a?b=c"});
-  EXPECT_TRUE(pane->busyAnim->running());  // until the next report that hides it
+  EXPECT_FALSE(pane->busyAnim->running());  // the generation is over
+  // "Current:" names the mask of this encoding, not of the one before.
+  codedoc::CodeDocument& q = codedoc::q();
+  ASSERT_TRUE(q.lastPattern);
+  EXPECT_EQ(pane->labelInfoMaskCurrent->label->get().find("Current:"), 0u);
+  EXPECT_NE(pane->labelInfoMaskCurrent->label->get().find(" " + std::to_string(*q.lastPattern) + "  ps: "),
+            std::string::npos)
+      << pane->labelInfoMaskCurrent->label->get();
   pane->set_status_error("later");
   EXPECT_EQ(pane->labelStatus->get(), "later");
 }

@@ -43,6 +43,11 @@ void SimpleDialog::build(tk::Widget& master, SimpleDialogArgs a) {
     return_event(e);
     return tk::Result::Continue;
   });
+  // Escape answers as the window's close control does.
+  root->bind("<Escape>", [this](const tk::Event&) {
+    wm_delete_window();
+    return tk::Result::Continue;
+  });
   for (size_t i = 0; i < a.buttons.size(); ++i) {
     int n = static_cast<int>(i);
     std::string cmd = root->command([this, n](const tk::Words&) { done(n); });
@@ -99,14 +104,35 @@ void SimpleDialog::place_over_master(tk::Widget& master, double relx, double rel
 }
 
 std::optional<int> SimpleDialog::go() {
-  // A dialog already on the screen (an update since it was built) gets no
-  // further visibility event: waiting for one would never end.
-  if (!root->winfo_viewable()) root->wait_visibility();
+  // The waits are nested loops that count in tk::loop_depth(): the host's
+  // jobs (a generation, a check) hold back until the dialog is answered.
+  // Waiting for the window to be viewable, not for a visibility event: a
+  // dialog already on the screen gets none.
+  tk::loop_until([this] { return !root->alive() || root->winfo_viewable(); });
+  if (!root->alive()) return num;
+  const std::string focusBefore = tk::focus_get();
   root->grab_set();
-  // The nested loop ends with done(), or when something else destroyed the
-  // window (then nothing is left to wait for).
-  while (!finished_ && root->alive()) tk::do_one_event(true);
-  if (root->alive()) root->destroy();
+  // The grab holds the pointer only: the keys go to the dialog's default
+  // button (or the dialog), so Return and Escape answer it and nothing
+  // typed reaches the window behind.
+  tk::Widget* target = root.get();
+  if (default_ && *default_ >= 0 && *default_ < static_cast<int>(buttons.size()))
+    target = buttons[static_cast<size_t>(*default_)].get();
+  target->focus_force();
+  // The loop ends with done(), or when something else destroyed the window
+  // (then nothing is left to wait for).
+  tk::loop_until([this] { return finished_ || !root->alive(); });
+  if (!root->alive()) return num;  // destroyed from elsewhere, maybe with the whole application
+  // Answered in this application, the keys go back where they went before
+  // (without a window manager nobody else would give the focus back).
+  const bool held = !tk::focus_get().empty();
+  root->destroy();
+  if (!focusBefore.empty() && tk::callv({"winfo", "exists", focusBefore}).str() == "1") {
+    if (held)
+      tk::callv({"focus", "-force", focusBefore});
+    else
+      tk::callv({"focus", focusBefore});
+  }
   return num;
 }
 

@@ -54,7 +54,7 @@ class Dialog : public tk::testing::GuiTest {
 };
 
 TEST_F(Dialog, ErrorReportEndsByButtonReturnOrClose) {
-  for (int way = 0; way < 3; ++way) {
+  for (int way = 0; way < 4; ++way) {
     SimpleDialog d(*tk::root(), error_report());
     EXPECT_EQ(d.root->title(), "Error");
     EXPECT_EQ(d.root->iconname(), "Error");
@@ -67,6 +67,7 @@ TEST_F(Dialog, ErrorReportEndsByButtonReturnOrClose) {
     if (way == 0) steps = {[&d] { d.buttons[0]->invoke(); }};
     if (way == 1) steps = press(d, "<Return>");
     if (way == 2) steps = {[&d] { close_request(d); }};
+    if (way == 3) steps = press(d, "<Escape>");  // answers as the close control does
     drive(d, steps);
     EXPECT_EQ(d.go(), 0) << way;
     EXPECT_FALSE(d.root->alive());
@@ -96,10 +97,40 @@ TEST_F(Dialog, GoIsModal) {
   EXPECT_EQ(tk::grab_current(), "");
 }
 
+// While go() waits, the keyboard belongs to the default button (else to the
+// dialog), and the wait counts as a nested event loop, so that the
+// application's jobs can hold back; afterwards the keys go where they went.
+TEST_F(Dialog, GoHoldsTheKeyboardAndCountsAsANestedLoop) {
+  tk::root()->deiconify();
+  auto entry = tk::make<tk::Entry>();
+  entry->pack();
+  ASSERT_TRUE(wait_for([&] { return entry->winfo_viewable(); }));
+  entry->focus_force();
+  ASSERT_TRUE(wait_for([&] { return tk::focus_get() == entry->path(); }));
+  const int depth = tk::loop_depth();
+  for (std::optional<int> def : {std::optional<int>(1), std::optional<int>()}) {
+    SimpleDialog d(*tk::root(), {.text = "Choose", .buttons = {"A", "B"}, .default_ = def});
+    std::string focus;
+    int inside = 0;
+    drive(d, {[&] {
+                focus = tk::focus_get();
+                inside = tk::loop_depth();
+              },
+              [&d] { d.buttons[0]->invoke(); }});
+    EXPECT_EQ(d.go(), 0);
+    EXPECT_EQ(focus, def ? d.buttons[1]->path() : d.root->path());
+    EXPECT_EQ(inside, depth + 1);
+    EXPECT_EQ(tk::loop_depth(), depth);
+    EXPECT_TRUE(wait_for([&] { return tk::focus_get() == entry->path(); }));
+    EXPECT_FALSE(timed_out);
+  }
+  entry->destroy();
+}
+
 TEST_F(Dialog, WithoutDefaultAndCancelOnlyAButtonEndsIt) {
   SimpleDialog d(*tk::root(), {.text = "Choose", .buttons = {"A", "B"}});
   bool open_after_keys = false;
-  drive(d, join({press(d, "<Return>"),
+  drive(d, join({press(d, "<Return>"), press(d, "<Escape>"),
                  {[&d] { close_request(d); }, [&] { open_after_keys = d.root->alive(); },
                   [&d] { d.buttons[1]->invoke(); }}}));
   EXPECT_EQ(d.go(), 1);

@@ -28,4 +28,8 @@ void BatchmanagerPanel::release_grabs() {
   batchVCardPage->stopped();
 }
 
+bool BatchmanagerPanel::series_on_stack() const {
+  return batchDataPage->run_active() || batchVCardPage->run_active();
+}
+
 }  // namespace recordsheet

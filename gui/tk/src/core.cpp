@@ -509,6 +509,16 @@ void mainloop() {
   g().loops.pop_back();
 }
 
+void loop_until(const std::function<bool()>& finished) {
+  interp();
+  bool stop = false;
+  g().loops.push_back(&stop);
+  struct Pop {
+    ~Pop() { g().loops.pop_back(); }
+  } pop;
+  while (!stop && !finished() && Tk_GetNumMainWindows() > 0) do_one_event(true);
+}
+
 void quit() {
   if (!g().loops.empty()) *g().loops.back() = true;
 }

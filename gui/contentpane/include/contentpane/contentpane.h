@@ -83,6 +83,8 @@ class ContentPane : public wk::IContentPane, public ValueLists {
   void update_gui() override;
   tk::Result generate_event(const tk::Event* event = nullptr, bool warnMaskPattern = false) override;
   tk::Result generateQr() override;
+  // "Current:" names the mask pattern of the last encoding and its points.
+  void show_mask_current();
 
   std::shared_ptr<wk::Entry> entryQrData() const override { return entryQrData_; }
   void set_entry_state(const std::string& state) override;

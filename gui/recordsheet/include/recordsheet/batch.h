@@ -41,6 +41,7 @@ class BatchmanagerPanel : public RecordsheetPanel {
   void select_page_for(const std::string& data) override;
   // Requests a stop on both pages, then leaves their running state at once.
   void release_grabs() override;
+  bool series_on_stack() const override;
 
   std::shared_ptr<BatchDataPage> batchDataPage;
   std::shared_ptr<BatchVCardPage> batchVCardPage;

@@ -198,6 +198,10 @@ bool do_one_event(bool wait = true);
 // Runs the event loop until quit() is called for it, or no main window is left.
 // Loops nest: quit() ends the innermost.
 void mainloop();
+// A nested event loop that ends once finished() holds (asked after each
+// event), by quit(), or when no main window is left. It counts in
+// loop_depth(), so work that must not run inside a modal wait can see it.
+void loop_until(const std::function<bool()>& finished);
 void quit();
 int loop_depth();
 

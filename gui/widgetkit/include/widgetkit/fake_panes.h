@@ -165,6 +165,8 @@ struct RecordPanel : IRecordPanel {
   void update_data(std::optional<std::string> d = std::nullopt) override { data.push_back(std::move(d)); }
   void reset() override { ++resets; }
   void release_grabs() override { ++released; }
+  bool onStack = false;  // a series run on the stack
+  bool series_on_stack() const override { return onStack; }
 };
 
 }  // namespace widgetkit::fakes

@@ -189,6 +189,9 @@ class IRecordPanel {
   // The batch variant stops running series and gives up its grabs; the
   // content editor has none.
   virtual void release_grabs() {}
+  // Whether a series run is on the stack: true until the run has returned,
+  // also after release_grabs() let it go (it ends at its next data set).
+  virtual bool series_on_stack() const { return false; }
 };
 
 // A series page of the batch panel.
