@@ -579,10 +579,19 @@ void VerticalScrolledFrame::on_interior_resize() {
 }
 
 void VerticalScrolledFrame::on_canvas_resize() {
-  // Always the canvas's width: a width set while the canvas was narrower
-  // would otherwise stay and cut off content that has widened since.
-  const std::string cw = std::to_string(canvas->winfo_width());
-  if (canvas->itemcget(window_item, "width") != cw) canvas->itemconfigure(window_item, {{"width", cw}});
+  // A canvas wider than the content stretches it from edge to edge. Where
+  // it is not wider, the content keeps its own width: a width fixed on it
+  // would keep its <Configure> from firing when it asks for more width at
+  // the same height (a wider panel raised over another), and the canvas
+  // would never widen to show it.
+  const int cw = canvas->winfo_width();
+  const std::string want = cw > interior->winfo_reqwidth() ? std::to_string(cw) : "0";
+  if (canvas->itemcget(window_item, "width") != want) canvas->itemconfigure(window_item, {{"width", want}});
+}
+
+void VerticalScrolledFrame::fit_content() {
+  on_interior_resize();
+  on_canvas_resize();
 }
 
 void VerticalScrolledFrame::on_frame_resize() {

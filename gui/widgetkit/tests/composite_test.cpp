@@ -540,6 +540,31 @@ TEST_F(Scrolled, ContentThatWidensLaterIsShownWhole) {
   EXPECT_EQ(v->interior->winfo_width(), v->interior->winfo_reqwidth());  // not cut at the old width
 }
 
+TEST_F(Scrolled, APanelRaisedOverAnotherOfTheSameHeightIsShownWhole) {
+  // As the host lays out its shared cell: the canvas as wide as its content,
+  // two panels in one grid cell, the wider one shown later at the same height.
+  tk::root()->geometry("");
+  tk::root()->grid_rowconfigure(0, {{"weight", 0}});
+  tk::root()->grid_columnconfigure(0, {{"weight", 0}});
+  v->grid({{"row", 0}, {"column", 0}, {"sticky", "nw"}});
+  auto narrow = tk::make<wk::Frame>(v->interior, tk::Options{{"width", 300}, {"height", 120}});
+  auto wide = tk::make<wk::Frame>(v->interior, tk::Options{{"width", 580}, {"height", 120}});
+  for (auto& f : {narrow, wide}) f->grid({{"row", 20}, {"column", 10}, {"sticky", "nw"}});
+  wide->grid_remove();
+  tk::update();
+  ASSERT_EQ(v->canvas->winfo_width(), 300);
+  wide->grid();
+  wide->lift();
+  tk::update();
+  EXPECT_EQ(v->canvas->winfo_width(), 580);
+  EXPECT_EQ(v->interior->winfo_width(), 580);
+  EXPECT_EQ(wide->winfo_width(), 580);
+  // And back when it is taken out again.
+  wide->grid_remove();
+  tk::update();
+  EXPECT_EQ(v->canvas->winfo_width(), 300);
+}
+
 // --- labels that fit their column ---------------------------------------------------------------------
 
 class Fitting : public WkTest {

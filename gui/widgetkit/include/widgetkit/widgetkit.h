@@ -511,6 +511,10 @@ class VerticalScrolledFrame : public Frame {
   void on_frame_resize();
   void on_interior_resize();
   void on_canvas_resize();
+  // Both of the above at once, for a caller that knows the content changed
+  // where no event tells (a canvas stretched wider than the content does
+  // not hear when the content asks for more than it).
+  void fit_content();
 
   std::shared_ptr<tk::Scrollbar> scrollbar;
   std::shared_ptr<ScrollCanvas> canvas;
