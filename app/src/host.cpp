@@ -44,7 +44,7 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   shared_cell = shared_scroll->interior;
   // The wheel belongs to the area the pointer entered last: over the shared
   // cell it scrolls it (a content editor page entered inside takes it over).
-  shared_scroll->canvas->bind("<Enter>", [this](const tk::Event&) {
+  auto take_wheel = [this](const tk::Event&) {
     auto wheel = [this](const tk::Event& e) {
       const bool up = e.delta > 0 || e.num == 4;
       shared_scroll->canvas->yview({"scroll", up ? -1 : 1, "units"});
@@ -53,7 +53,11 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
     for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"}) root->bind(seq, wheel);
     wk::state().mouse_wheel.set(wheel);
     return tk::Result::Continue;
-  });
+  };
+  shared_scroll->canvas->bind("<Enter>", take_wheel);
+  // Over its scrollbar too: a content editor panel inside takes the wheel
+  // for its own page, and the cell must still be scrolled to its foot.
+  shared_scroll->scrollbar->bind("<Enter>", take_wheel);
   // A larger window goes to the two views, in both directions.
   root->grid_rowconfigure(10, {{"weight", 1}});
   root->grid_columnconfigure(20, {{"weight", 1}});
@@ -135,6 +139,10 @@ void Host::install() {
       return tk::Result::Continue;
     }, true);
 
+  root->bind("<Configure>", [this](const tk::Event& e) {
+    if (e.widget == root->path()) on_root_configure();
+    return tk::Result::Continue;
+  }, true);
   root->protocol("WM_DELETE_WINDOW", [this] { request_close(); });
   tk::set_background_error_handler([](const std::string& message, const std::string&) { wk::error(message); });
   installed_ = true;
@@ -157,7 +165,7 @@ void Host::uninstall() {
     }
     for (const char* seq : {"<Motion>", "<MouseWheel>", "<<Paste>>", "<<Cut>>", "<<menu_modified>>"})
       tk::unbind(BLOCK_TAG, seq);
-    for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>"}) root->unbind(seq);
+    for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>", "<Configure>"}) root->unbind(seq);
   }
   tk::set_background_error_handler(nullptr);
 }
@@ -184,34 +192,61 @@ void Host::clear_keys() {
 // --- window --------------------------------------------------------------------------
 
 namespace {
-// The y of a "WxH+X+Y" geometry (0 when it has none).
-int geometry_y(const std::string& g) {
+// The x and y of a "WxH+X+Y" geometry (0 where it has none).
+Position geometry_xy(const std::string& g) {
+  Position out;
   size_t p = g.find_first_of("+-", g.find('x'));
-  if (p == std::string::npos) return 0;
+  if (p == std::string::npos) return out;
+  out.x = std::atoi(g.c_str() + p);
   p = g.find_first_of("+-", p + 1);
-  return p == std::string::npos ? 0 : std::atoi(g.c_str() + p);
+  if (p != std::string::npos) out.y = std::atoi(g.c_str() + p);
+  return out;
+}
+std::string size_text(Size s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
+std::string place_text(Position p) {
+  return (p.x < 0 ? "-" : "+") + std::to_string(std::abs(p.x)) + (p.y < 0 ? "-" : "+") + std::to_string(std::abs(p.y));
 }
 }  // namespace
 
-int Host::screen_height_for_content() const {
-  // What lies above the content on the screen: the menu bar, and a window
-  // manager's title where there is one.
-  int above = root->winfo_rooty() - geometry_y(root->geometry());
-  if (above <= 0) {
-    const std::string menu = root->cget("menu");
-    above = menu.empty() ? 0 : kMenuBarGuess;
-  }
-  return root->winfo_screenheight() - above;
+tk::ScreenBox Host::work_area() const {
+  if (auto w = tk::work_area()) return *w;
+  return {0, 0, root->winfo_screenwidth(), root->winfo_screenheight()};
 }
 
-void Host::fit_shared_cell() {
+Frame Host::frame_extents() const {
+  const std::string menu = root->cget("menu");
+  if (!root->winfo_ismapped()) {
+    // Not shown yet: a guess, made good once the window is mapped.
+    const int title = tk::work_area() ? kTitleGuess : 0;
+    return {0, title + (menu.empty() ? 0 : kMenuBarGuess), 0, 0};
+  }
+  // Tk gives the frame's corner as the geometry's position; the frame's
+  // right and bottom edges are taken as wide as its left one.
+  const Position at = geometry_xy(root->geometry());
+  const int left = std::max(0, root->winfo_rootx() - at.x);
+  const int top = std::max(0, root->winfo_rooty() - at.y);
+  return {left, top, left, left};
+}
+
+int Host::height_of_others() const {
+  // Row 10 asks for the tallest of the content pane and the views; the
+  // views shrink with the window, the content pane should not.
+  const int row10 = root->winfo_reqheight() - shared_scroll->canvas->winfo_reqheight();
+  const int views = std::max(view_cell->winfo_reqheight(), edit_cell->winfo_reqheight());
+  return row10 - std::max(0, views - content_cell->winfo_reqheight());
+}
+
+Size Host::content_size() const {
+  // What the window asks for with the whole shared cell shown.
+  const int canvas = shared_scroll->canvas->winfo_reqheight();
+  return {root->winfo_reqwidth(), root->winfo_reqheight() - canvas + shared_cell->winfo_reqheight()};
+}
+
+void Host::fit_shared_cell(int available) {
   if (!shared_scroll) return;
   const int content = shared_cell->winfo_reqheight();
   const int canvas = shared_scroll->canvas->winfo_reqheight();
-  // Everything else the window asks for in height; the shared cell gets the rest.
-  const int others = root->winfo_reqheight() - canvas;
-  const int room = screen_height_for_content() - others;
-  const int h = std::max(std::min(content, kSharedCellMin), std::min(content, room));
+  const int h = shared_cell_height(content, available, height_of_others(), kSharedCellLeast);
   if (h != canvas) shared_scroll->canvas->configure({{"height", h}});
   // The scrollbar only where there is something to scroll to.
   const bool scrolls = h < content;
@@ -226,18 +261,63 @@ void Host::fit_shared_cell() {
 
 void Host::resize_root() {
   tk::update_idletasks();
-  fit_shared_cell();
+  if (shared_scroll) shared_scroll->fit_content();  // a panel shown may ask for more width than any event tells
   tk::update_idletasks();
-  if (!root->winfo_ismapped()) return;  // not shown yet: it takes what it asks for
-  // Grows to what the content asks for beyond the present size, within the
-  // screen; never shrinks a size the user gave the window.
-  const int w = root->winfo_width(), h = root->winfo_height();
-  const int nw = std::max(w, std::min(root->winfo_reqwidth(), root->winfo_screenwidth()));
-  const int nh = std::max(h, std::min(root->winfo_reqheight(), screen_height_for_content()));
-  if (nw != w || nh != h) {
-    root->geometry(std::to_string(nw) + "x" + std::to_string(nh));
-    tk::update_idletasks();
+  const tk::ScreenBox work = work_area();
+  const Frame frame = frame_extents();
+  const Size room = room_in(work, frame);
+  const bool mapped = root->winfo_ismapped();
+  const Size current = mapped ? Size{root->winfo_width(), root->winfo_height()} : Size{};
+  const Size want = fit_window(current, content_size(), room, userSized_);
+  fit_shared_cell(want.height);
+  tk::update_idletasks();
+  // The least size keeps the content pane, Generate QR and the status line
+  // whole and a little of the shared cell, within the room there is.
+  const int shared = shared_cell->winfo_reqheight();
+  const Size least{std::min(room.width, std::max(content_cell->winfo_reqwidth() + 2 * kViewLeast,
+                                                 shared_scroll->winfo_reqwidth())),
+                   std::min(room.height, height_of_others() + std::min(shared, kSharedCellLeast))};
+  root->wm("minsize", {least.width, least.height});
+  if (want == current) return;
+  std::string spec = size_text(want);
+  if (mapped) spec += place_text(keep_inside(geometry_xy(root->geometry()), want, frame, work));
+  else {
+    // Centred in the work area at its first showing.
+    const Position at{work.x + std::max(0, (work.width - want.width - frame.left - frame.right) / 2),
+                      work.y + std::max(0, (work.height - want.height - frame.top - frame.bottom) / 2)};
+    spec += place_text(at);
   }
+  asked_.push_back(want);
+  root->geometry(spec);
+  tk::update_idletasks();
+}
+
+void Host::on_root_configure() {
+  if (!root->winfo_ismapped()) return;
+  const Size shown{root->winfo_width(), root->winfo_height()};
+  auto it = std::find(asked_.begin(), asked_.end(), shown);
+  if (it != asked_.end()) {
+    asked_.erase(asked_.begin(), it);  // the older ones will not come any more
+  } else if (!asked_.empty() && size_from_user(shown, asked_.back())) {
+    userSized_ = true;  // maximized, or dragged: the user's size from now on
+    asked_ = {shown};
+  }
+  if (refitOnMap_) {
+    // The first showing tells the frame's real size: fit once more with it.
+    refitOnMap_ = false;
+    tk::after(0, [this] {
+      if (root->alive()) resize_root();
+    });
+    return;
+  }
+  // The shared cell takes what the window has left for it.
+  fit_shared_cell(shown.height);
+}
+
+void Host::show_window() {
+  resize_root();
+  refitOnMap_ = true;
+  root->deiconify();
 }
 
 void Host::tag_windows(const std::string& path, const std::string& exempt, bool add) {

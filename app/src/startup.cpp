@@ -11,6 +11,8 @@ namespace app {
 
 void start(Host& host, const StartOptions& options) {
   imaging::keep_picture_memory();
+  // Out of sight until it is laid out: then shown at its size at once.
+  host.root->withdraw();
   // The panes read both while they are built.
   appconf::appFolder() = options.resources;
   appconf::mode() = options.mode;
@@ -41,7 +43,7 @@ void start(Host& host, const StartOptions& options) {
   wire_stylepane(host);
 #endif
   if (auto content = widgetkit::find(widgetkit::roles::contentPane)) content->initial_update();
-  host.resize_root();
+  host.show_window();
 }
 
 }  // namespace app

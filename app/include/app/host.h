@@ -8,8 +8,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/checkworker.h"
+#include "app/layout.h"
 #include "codedoc/worker.h"
 #include "tk/tk.h"
 #include "widgetkit/panes.h"
@@ -53,10 +55,14 @@ class Host : public widgetkit::IGuiMain,
   bool shiftKey() const override { return shiftKey_; }
   bool spaceKey() const override { return spaceKey_; }
   bool mouse_pressed() const override { return !buttons_.empty(); }
-  // Fits the shared cell to the screen (it scrolls where the screen is too
-  // low) and grows the window to what its content asks for beyond its
-  // present size; never shrinks it.
+  // Fits the window to its content within the work area the window manager
+  // leaves free (it grows, never shrinks, and keeps a size the user chose),
+  // gives the shared cell the height that is left (it scrolls where that is
+  // too low) and sets the least size that keeps the content pane whole.
   void resize_root() override;
+  // Lays the window out while it is withdrawn and shows it at its size.
+  void show_window();
+  bool user_sized() const { return userSized_; }
   void block() override;
   void unblock() override;
   bool blocked() const { return blocked_; }
@@ -108,13 +114,26 @@ class Host : public widgetkit::IGuiMain,
   bool series_on_stack() const;
   void check_close();
   void tag_windows(const std::string& path, const std::string& exempt, bool add);
-  void fit_shared_cell();
-  int screen_height_for_content() const;
+  void fit_shared_cell(int available);
+  void on_root_configure();
+  tk::ScreenBox work_area() const;
+  Frame frame_extents() const;
+  Size content_size() const;
+  int height_of_others() const;
 
-  // The menu bar's height before the window is first shown, and the least
-  // height the shared cell keeps on a very low screen.
+  // The menu bar's and a window manager's title bar's height before the
+  // window is first shown; the least height of the shared cell; the least
+  // width of each view.
   static constexpr int kMenuBarGuess = 30;
-  static constexpr int kSharedCellMin = 150;
+  static constexpr int kTitleGuess = 30;
+  static constexpr int kSharedCellLeast = 80;
+  static constexpr int kViewLeast = 120;
+
+  // The sizes the host asked the window for whose configure has not come
+  // back yet (the last one stays); a configure to any other size is the user's.
+  std::vector<Size> asked_;
+  bool userSized_ = false;
+  bool refitOnMap_ = false;
 
   bool altKey_ = false, shiftKey_ = false, spaceKey_ = false;
   std::set<int> buttons_;

@@ -1,0 +1,326 @@
+// A desktop of the test's own for bin/glyphora: an Xvfb screen of a given
+// size (its display number from -displayfd), Debian's openbox managing it
+// (with a taskbar strip kept free at the bottom where asked), and the
+// program started on it. Every process is started here and ended and reaped
+// here, by its id; every wait has a deadline. The program is only looked at
+// through Tk's send (winfo questions, nothing that changes it) and driven
+// with xdotool, as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testkit/command.h"
+#include "xwm.h"
+
+extern char** environ;
+
+namespace app_test {
+
+namespace desk_fs = std::filesystem;
+
+// A child process, ended (SIGTERM, then SIGKILL after a while) and reaped
+// when the object goes.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { stop(); }
+
+  // Starts words[0] from PATH; extra is added to the environment; stdout
+  // and stderr go to log (or /dev/null); keepFd stays open in the child.
+  bool start(std::vector<std::string> words, const std::map<std::string, std::string>& extra = {},
+             const std::string& log = "/dev/null", int keepFd = -1, const std::string& cwd = "") {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string kv = *e;
+      if (!extra.count(kv.substr(0, kv.find('=')))) env.push_back(kv);
+    }
+    for (auto& [k, v] : extra) env.push_back(k + "=" + v);
+    std::vector<char*> argv, envp;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    (void)keepFd;  // inherited as it is: the caller opened it without FD_CLOEXEC
+    std::string chdirTo = cwd;
+    // posix_spawn has no portable chdir before glibc 2.29's _np call.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+    if (!chdirTo.empty()) posix_spawn_file_actions_addchdir_np(&actions, chdirTo.c_str());
+#endif
+    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) pid_ = 0;
+    return pid_ > 0;
+  }
+  // Whether it still runs (reaps it once it has ended).
+  bool running() {
+    if (pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      status_ = status;
+      return false;
+    }
+    return true;
+  }
+  // Waits up to ms for the end; true when it ended.
+  bool wait(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (running()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  void stop() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    if (!wait(5000)) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+      pid_ = 0;
+    }
+  }
+  int status() const { return status_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = 0;
+  int status_ = -1;
+};
+
+// Polls until pred holds or ms have passed.
+inline bool poll_until(const std::function<bool()>& pred, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A screen box.
+struct Box {
+  int x = 0, y = 0, w = 0, h = 0;
+  int right() const { return x + w; }
+  int bottom() const { return y + h; }
+};
+
+// Xvfb of the given size with openbox on it.
+class Desktop {
+ public:
+  Desktop(int width, int height, int bottomMargin, const desk_fs::path& folder)
+      : width(width), height(height), folder_(folder) {
+    desk_fs::create_directories(folder_);
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    if (!xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp"}, {},
+                     "/dev/null", fds[1])) {
+      close(fds[0]);
+      close(fds[1]);
+      return;
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients (or closes
+    // the pipe when it fails).
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return;
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);  // the test's own X helpers talk to this desktop
+    // openbox with a strip of bottomMargin pixels kept free, as a taskbar keeps it.
+    std::ifstream in("/etc/xdg/openbox/rc.xml");
+    std::stringstream rc;
+    rc << in.rdbuf();
+    std::string text = rc.str();
+    const std::string from = "<bottom>0</bottom>";
+    if (auto p = text.find(from); p != std::string::npos)
+      text.replace(p, from.size(), "<bottom>" + std::to_string(bottomMargin) + "</bottom>");
+    const desk_fs::path config = folder_ / "rc.xml";
+    std::ofstream(config) << text;
+    if (!wm_.start({"openbox", "--config-file", config.string()}, {{"DISPLAY", display}},
+                   (folder_ / "openbox.log").string()))
+      return;
+    // Ready once it publishes the work area with the strip left out.
+    ready = poll_until([&] {
+      auto area = root_property(display, "_NET_WORKAREA");
+      return area.size() >= 4 && area[3] == height - bottomMargin;
+    });
+  }
+  ~Desktop() {
+    wm_.stop();
+    xvfb_.stop();
+  }
+  // A shell command's output with DISPLAY set to this desktop.
+  std::string run(const std::string& cmd, int* status = nullptr) const {
+    return testkit::command_output("DISPLAY=" + display + " timeout 30 " + cmd, status);
+  }
+  Box work_area() const {
+    auto a = root_property(display, "_NET_WORKAREA");
+    if (a.size() < 4) return {};
+    return {static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3])};
+  }
+  bool wm_running() { return wm_.running(); }
+  void xdo(const std::string& words) const {
+    int status = 0;
+    run("xdotool " + words, &status);
+    EXPECT_EQ(status, 0) << "xdotool " << words;
+  }
+  // A screenshot of the whole screen.
+  void shot(const desk_fs::path& png) const { run("import -window root '" + png.string() + "'"); }
+
+  const int width, height;
+  std::string display;
+  bool ready = false;
+
+ private:
+  desk_fs::path folder_;
+  Child xvfb_, wm_;
+};
+
+// bin/glyphora on a desktop.
+class Glyphora {
+ public:
+  Glyphora(Desktop& desk, const std::string& binary, const std::string& mode, const desk_fs::path& folder)
+      : desk_(desk), folder_(folder) {
+    desk_fs::create_directories(folder_ / "home");
+    writeQuery();
+    if (!prog_.start({binary, "--mode", mode}, {{"DISPLAY", desk.display}, {"HOME", (folder_ / "home").string()}},
+                     (folder_ / "glyphora.log").string(), -1, folder_.string()))
+      return;
+    // Up once its main window is mapped and answers.
+    ready = poll_until([&] {
+      std::string id = desk_.run("xdotool search --name '^Glyphora$'");
+      if (id.empty()) return false;
+      window = std::stoul(id.substr(0, id.find('\n')));
+      return ask("ismapped .") == "1";
+    }, 60000);
+  }
+  ~Glyphora() {
+    if (prog_.running()) desk_.run("xdotool windowclose " + std::to_string(window) + " >/dev/null 2>&1");
+    prog_.stop();
+  }
+  // The answer of the running program to "winfo WORDS" (or to another
+  // read-only question of query.tcl), "" when it cannot be asked.
+  std::string ask(const std::string& words) const {
+    std::string out = desk_.run("wish '" + (folder_ / "query.tcl").string() + "' " + words + " 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+  }
+  Box box(const std::string& path) const {
+    std::istringstream in(ask("box " + path));
+    Box b;
+    in >> b.x >> b.y >> b.w >> b.h;
+    return b;
+  }
+  // The button with this text a click would reach (the one on top where
+  // several have it), with the part of the screen its ancestors leave visible.
+  struct Seen {
+    std::string path;
+    Box box, visible;
+    bool inside() const {
+      return !path.empty() && box.x >= visible.x && box.y >= visible.y && box.right() <= visible.right() &&
+             box.bottom() <= visible.bottom() && box.w > 0 && box.h > 0;
+    }
+  };
+  Seen button(const std::string& text) const {
+    std::istringstream in(ask("button '" + text + "'"));
+    Seen s;
+    in >> s.path >> s.box.x >> s.box.y >> s.box.w >> s.box.h >> s.visible.x >> s.visible.y >> s.visible.w >>
+        s.visible.h;
+    if (s.path == "none") s.path.clear();
+    return s;
+  }
+  void click(const Box& b) const {
+    desk_.xdo("mousemove " + std::to_string(b.x + b.w / 2) + " " + std::to_string(b.y + b.h / 2) + " click 1");
+  }
+  bool running() { return prog_.running(); }
+  Child& process() { return prog_; }
+
+  bool ready = false;
+  unsigned long window = 0;
+
+ private:
+  void writeQuery() {
+    // Questions only: winfo and cget answers, never a change of state.
+    std::ofstream(folder_ / "query.tcl") << R"TCL(
+wm withdraw .
+proc ask {args} { return [send -- tk {*}$args] }
+proc walk {w text} {
+  set out {}
+  foreach c [ask winfo children $w] {
+    if {![catch {ask $c cget -text} t] && $t eq $text} { lappend out $c }
+    set out [concat $out [walk $c $text]]
+  }
+  return $out
+}
+proc boxof {w} { return [list [ask winfo rootx $w] [ask winfo rooty $w] [ask winfo width $w] [ask winfo height $w]] }
+set what [lindex $argv 0]
+if {$what eq "box"} {
+  puts [boxof [lindex $argv 1]]
+} elseif {$what eq "button"} {
+  set res "none"
+  foreach b [walk . [lindex $argv 1]] {
+    if {![ask winfo ismapped $b]} continue
+    lassign [boxof $b] x y w h
+    if {[ask winfo containing [expr {$x + $w/2}] [expr {$y + $h/2}]] ne $b} continue
+    set l 0; set t 0; set r 100000; set bo 100000
+    for {set p [ask winfo parent $b]} {$p ne ""} {set p [ask winfo parent $p]} {
+      lassign [boxof $p] px py pw ph
+      set l [expr {max($l,$px)}]; set t [expr {max($t,$py)}]
+      set r [expr {min($r,$px+$pw)}]; set bo [expr {min($bo,$py+$ph)}]
+    }
+    set res "$b $x $y $w $h $l $t [expr {$r-$l}] [expr {$bo-$t}]"
+  }
+  puts $res
+} elseif {$what eq "find"} {
+  puts [lindex [walk . [lindex $argv 1]] 0]
+} elseif {$what eq "scrollbar"} {
+  # The scrollbar beside the nearest scrolled canvas around the widget.
+  set res "0 0 0 0"
+  for {set p [lindex $argv 1]} {$p ne ""} {set p [ask winfo parent $p]} {
+    if {[ask winfo class $p] ne "Canvas"} continue
+    foreach c [ask winfo children [ask winfo parent $p]] {
+      if {[ask winfo class $c] eq "TScrollbar" && [ask winfo ismapped $c]} { set res [boxof $c] }
+    }
+    if {$res ne "0 0 0 0"} break
+  }
+  puts $res
+} else {
+  puts [ask winfo {*}$argv]
+}
+exit
+)TCL";
+  }
+  Desktop& desk_;
+  desk_fs::path folder_;
+  Child prog_;
+};
+
+}  // namespace app_test

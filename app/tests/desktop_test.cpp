@@ -1,0 +1,224 @@
+// bin/glyphora on desktops of common sizes with a window manager (openbox):
+// the Batch... panel shows Reload, Edit and Stop where a click reaches them
+// and Stop ends a run; a window maximized above a taskbar, or made small,
+// keeps Generate QR and the status line in reach; zooming and opening
+// panels keep the size the window was given.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
+#include "desktop.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app_test::Box;
+using app_test::Desktop;
+using app_test::Glyphora;
+using app_test::poll_until;
+
+const std::string kBinary = std::string(GLY_BINARY_DIR) + "/bin/glyphora";
+
+struct Screen {
+  int w, h;
+};
+
+class DesktopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "zbarimg", "python3"})
+      ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
+    dir = testkit::temp_folder() / "desktop";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    program.reset();
+    desk.reset();
+    if (!HasFailure()) fs::remove_all(dir);
+  }
+  void open(Screen s, int bottomMargin, const std::string& mode) {
+    desk = std::make_unique<Desktop>(s.w, s.h, bottomMargin, dir / "x");
+    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up";
+    program = std::make_unique<Glyphora>(*desk, kBinary, mode, dir / "run");
+    ASSERT_TRUE(program->ready) << "the main window did not appear";
+    // Generated and checked once: the window is laid out.
+    ASSERT_TRUE(poll_until([&] { return !program->button("ok.").path.empty(); }, 60000));
+  }
+  Box window() { return program->box("."); }
+  // The scrollbar of the scrolled cell that shows the widget: the wheel over it scrolls the cell.
+  Box cell_scrollbar(const std::string& path) {
+    std::istringstream in(program->ask("scrollbar " + path));
+    Box b;
+    in >> b.x >> b.y >> b.w >> b.h;
+    return b;
+  }
+  // Turns the wheel over the cell's scrollbar until the button is whole in view.
+  Glyphora::Seen scroll_to(const std::string& text) {
+    Glyphora::Seen s = program->button(text);
+    for (int i = 0; i < 40 && !s.inside(); ++i) {
+      // The hidden button is found by its text alone: any instance gives the cell.
+      std::string any = program->ask("find '" + text + "'");
+      const Box bar = cell_scrollbar(any);
+      if (bar.w <= 0) break;
+      desk->xdo("mousemove " + std::to_string(bar.x + bar.w / 2) + " " + std::to_string(bar.y + bar.h / 2) +
+                " click 5");
+      s = program->button(text);
+    }
+    return s;
+  }
+  std::set<std::string> outputs() {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir / "run" / "home" / "glyr-output", ec))
+      if (e.path().extension() == ".png") out.insert(e.path().filename().string());
+    return out;
+  }
+
+  fs::path dir;
+  std::unique_ptr<Desktop> desk;
+  std::unique_ptr<Glyphora> program;
+};
+
+class BatchPanel : public DesktopTest, public ::testing::WithParamInterface<std::tuple<Screen, std::string>> {};
+
+TEST_P(BatchPanel, ShowsReloadEditAndStopAndStopEndsARun) {
+  const auto [screen, mode] = GetParam();
+  open(screen, 0, mode);
+  const fs::path data = dir / "rows.xls";
+  testkit::run("/usr/bin/python3 '" + std::string(GLY_SOURCE_DIR) + "/app/tests/make_rows_xls.py' '" + data.string() +
+               "' 3000");
+  ASSERT_TRUE(fs::exists(data));
+
+  program->click(program->button("Batch...").box);
+  ASSERT_TRUE(poll_until([&] { return !program->button("Reload").path.empty(); }, 20000));
+  desk->shot(dir / "batch.png");
+  for (const char* text : {"Reload", "Edit", "Load..."}) {
+    auto s = program->button(text);
+    EXPECT_TRUE(s.inside()) << text << " at " << s.box.x << "," << s.box.y << " " << s.box.w << "x" << s.box.h
+                            << " visible " << s.visible.x << "," << s.visible.y << " " << s.visible.w << "x"
+                            << s.visible.h;
+  }
+  // The window lies on the screen.
+  const Box win = window();
+  EXPECT_LE(win.right(), screen.w);
+  EXPECT_LE(win.bottom(), screen.h);
+
+  // The data file, chosen in the open dialog as a user chooses it.
+  program->click(program->button("Load...").box);
+  ASSERT_TRUE(poll_until([&] { return !desk->run("xdotool search --name 'Open .*Spreadsheet'").empty(); }, 20000));
+  desk->xdo("type --delay 10 '" + data.string() + "'");
+  desk->xdo("key Return");
+  ASSERT_TRUE(poll_until([&] { return desk->run("xdotool search --name 'Open .*Spreadsheet'").empty(); }, 20000));
+
+  auto stop = scroll_to("Stop");
+  ASSERT_TRUE(stop.inside()) << "Stop at " << stop.box.x << "," << stop.box.y << " visible " << stop.visible.x << ","
+                             << stop.visible.y << " " << stop.visible.w << "x" << stop.visible.h;
+  auto run = program->button("Run: Export .png (RGB Color)");
+  ASSERT_TRUE(run.inside());
+  program->click(run.box);
+  ASSERT_TRUE(poll_until([&] { return outputs().size() >= 3; }, 60000)) << "the run wrote nothing";
+  program->click(program->button("Stop").box);
+  // Files stop appearing: the count holds for a second, long before 3000.
+  size_t last = 0;
+  ASSERT_TRUE(poll_until([&] {
+    const size_t n = outputs().size();
+    if (n != last) {
+      last = n;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    return outputs().size() == n;
+  }, 60000));
+  const auto files = outputs();
+  EXPECT_LT(files.size(), 2000u) << "Stop did not stop the run";
+  ASSERT_FALSE(files.empty());
+  const std::string newest = *files.rbegin();  // row0001.png ... in row order
+  const int row = std::stoi(newest.substr(3, 4));
+  EXPECT_EQ(testkit::zbarimg(dir / "run" / "home" / "glyr-output" / newest), "desktop row " + std::to_string(row));
+  EXPECT_TRUE(program->running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BatchPanel,
+                         ::testing::Combine(::testing::Values(Screen{1366, 768}, Screen{1600, 1000}),
+                                            ::testing::Values("easy", "expert")),
+                         [](const auto& info) {
+                           const Screen s = std::get<0>(info.param);
+                           return std::to_string(s.w) + "x" + std::to_string(s.h) + "_" + std::get<1>(info.param);
+                         });
+
+class SmallWindow : public DesktopTest, public ::testing::WithParamInterface<std::string> {
+ protected:
+  // Generate QR and the status line lie whole in the window's visible part.
+  void expect_main_controls(const std::string& where) {
+    for (const char* text : {"  Generate QR  ", "ok."}) {
+      auto s = program->button(text);
+      EXPECT_TRUE(s.inside()) << where << ": '" << text << "' at " << s.box.x << "," << s.box.y << " " << s.box.w
+                              << "x" << s.box.h << " visible " << s.visible.x << "," << s.visible.y << " "
+                              << s.visible.w << "x" << s.visible.h;
+    }
+  }
+  // Opening and closing the content editor, and a zoom step with the wheel
+  // over the preview, leave the window's size as it is.
+  void expect_size_kept(const std::string& where) {
+    const Box before = window();
+    auto same = [&] {
+      const Box now = window();
+      return now.w == before.w && now.h == before.h;
+    };
+    program->click(program->button("Data...").box);
+    EXPECT_TRUE(poll_until([&] { return !program->button("X").path.empty(); }, 20000)) << where;
+    EXPECT_FALSE(poll_until([&] { return !same(); }, 1500)) << where << ": opening the content editor";
+    program->click(program->button("X").box);
+    EXPECT_TRUE(poll_until([&] { return program->button("X").path.empty(); }, 20000)) << where;
+    EXPECT_FALSE(poll_until([&] { return !same(); }, 1500)) << where << ": closing it";
+    const Box preview = program->box(program->ask("find Preview"));
+    desk->xdo("mousemove " + std::to_string(preview.x + preview.w / 2) + " " + std::to_string(preview.y + 150) +
+              " click 4");
+    EXPECT_FALSE(poll_until([&] { return !same(); }, 1500)) << where << ": zooming";
+    const Box after = window();
+    EXPECT_EQ(after.w, before.w) << where;
+    EXPECT_EQ(after.h, before.h) << where;
+  }
+};
+
+TEST_P(SmallWindow, MaximizedAboveATaskbarKeepsGenerateAndTheStatusInReach) {
+  open({1366, 768}, 40, GetParam());
+  const Box work = desk->work_area();
+  ASSERT_EQ(work.h, 728);
+  // Fitted to the work area from the start.
+  EXPECT_LE(window().bottom(), work.bottom());
+  const int before = window().h;
+  ASSERT_TRUE(app_test::request_maximize(desk->display, program->window));
+  ASSERT_TRUE(poll_until([&] { return window().h != before || window().w == 1366; }, 20000));
+  desk->shot(dir / "maximized.png");
+  EXPECT_LE(window().bottom(), work.bottom());
+  expect_main_controls("maximized");
+  expect_size_kept("maximized");
+  expect_main_controls("maximized, after the toggles");
+}
+
+TEST_P(SmallWindow, ResizedSmallKeepsGenerateAndTheStatusInReach) {
+  open({1366, 768}, 40, GetParam());
+  desk->xdo("windowsize " + std::to_string(program->window) + " 1000 480");
+  ASSERT_TRUE(poll_until([&] { return window().w == 1000; }, 20000)) << window().w;
+  desk->shot(dir / "small.png");
+  // The window manager holds the least size the window asks for: the
+  // content pane whole and some of the shared cell.
+  EXPECT_LE(window().bottom(), desk->work_area().bottom());
+  expect_main_controls("1000 x 480");
+  expect_size_kept("1000 x 480");
+  // A size the user chose is kept: smaller than the content asks for.
+  desk->xdo("windowsize " + std::to_string(program->window) + " 900 " + std::to_string(window().h));
+  ASSERT_TRUE(poll_until([&] { return window().w == 900; }, 20000)) << window().w;
+  expect_size_kept("900 wide");
+  expect_main_controls("900 wide");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SmallWindow, ::testing::Values("easy", "expert"));
+
+}  // namespace
