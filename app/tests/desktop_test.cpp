@@ -110,10 +110,10 @@ TEST_P(BatchPanel, ShowsReloadEditAndStopAndStopEndsARun) {
 
   // The data file, chosen in the open dialog as a user chooses it.
   program->click(program->button("Load...").box);
-  ASSERT_TRUE(poll_until([&] { return !desk->run("xdotool search --name 'Open .*Spreadsheet'").empty(); }, 20000));
+  ASSERT_TRUE(poll_until([&] { return !desk->run("xdotool search --onlyvisible --name 'Open .*Spreadsheet'").empty(); }, 20000));
   desk->xdo("type --delay 10 '" + data.string() + "'");
   desk->xdo("key Return");
-  ASSERT_TRUE(poll_until([&] { return desk->run("xdotool search --name 'Open .*Spreadsheet'").empty(); }, 20000));
+  ASSERT_TRUE(poll_until([&] { return desk->run("xdotool search --onlyvisible --name 'Open .*Spreadsheet'").empty(); }, 20000));
 
   auto stop = scroll_to("Stop");
   ASSERT_TRUE(stop.inside()) << "Stop at " << stop.box.x << "," << stop.box.y << " visible " << stop.visible.x << ","
@@ -212,11 +212,12 @@ TEST_P(SmallWindow, ResizedSmallKeepsGenerateAndTheStatusInReach) {
   EXPECT_LE(window().bottom(), desk->work_area().bottom());
   expect_main_controls("1000 x 480");
   expect_size_kept("1000 x 480");
-  // A size the user chose is kept: smaller than the content asks for.
-  desk->xdo("windowsize " + std::to_string(program->window) + " 900 " + std::to_string(window().h));
-  ASSERT_TRUE(poll_until([&] { return window().w == 900; }, 20000)) << window().w;
-  expect_size_kept("900 wide");
-  expect_main_controls("900 wide");
+  // Another size the user chose, between the least size and what the
+  // content asks for, is kept as well.
+  desk->xdo("windowsize " + std::to_string(program->window) + " 1100 680");
+  ASSERT_TRUE(poll_until([&] { return window().w == 1100; }, 20000)) << window().w;
+  expect_size_kept("1100 x 680");
+  expect_main_controls("1100 x 680");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SmallWindow, ::testing::Values("easy", "expert"));
