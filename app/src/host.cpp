@@ -139,10 +139,12 @@ void Host::install() {
       return tk::Result::Continue;
     }, true);
 
-  root->bind("<Configure>", [this](const tk::Event& e) {
-    if (e.widget == root->path()) on_root_configure();
-    return tk::Result::Continue;
-  }, true);
+  // The first showing comes as a <Map>, which may follow the last <Configure>.
+  for (const char* seq : {"<Configure>", "<Map>"})
+    root->bind(seq, [this](const tk::Event& e) {
+      if (e.widget == root->path()) on_root_configure();
+      return tk::Result::Continue;
+    }, true);
   root->protocol("WM_DELETE_WINDOW", [this] { request_close(); });
   tk::set_background_error_handler([](const std::string& message, const std::string&) { wk::error(message); });
   installed_ = true;
@@ -165,7 +167,8 @@ void Host::uninstall() {
     }
     for (const char* seq : {"<Motion>", "<MouseWheel>", "<<Paste>>", "<<Cut>>", "<<menu_modified>>"})
       tk::unbind(BLOCK_TAG, seq);
-    for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>", "<Configure>"}) root->unbind(seq);
+    for (const char* seq : {"<FocusOut>", "<Return>", "<Alt-Return>", "<KP_Enter>", "<Configure>", "<Map>"})
+      root->unbind(seq);
   }
   tk::set_background_error_handler(nullptr);
 }
@@ -218,7 +221,15 @@ Frame Host::frame_extents() const {
   if (!root->winfo_ismapped()) {
     // Not shown yet: a guess, made good once the window is mapped.
     const int title = tk::work_area() ? kTitleGuess : 0;
-    return {0, title + (menu.empty() ? 0 : kMenuBarGuess), 0, 0};
+    int bar = 0;
+    if (!menu.empty()) {
+      bar = kMenuBarGuess;
+      try {
+        bar = std::max(bar, static_cast<int>(tk::callv({"winfo", "reqheight", menu}).to_int()));
+      } catch (const std::exception&) {
+      }
+    }
+    return {0, title + bar, 0, 0};
   }
   // Tk gives the frame's corner as the geometry's position; the frame's
   // right and bottom edges are taken as wide as its left one.
