@@ -289,6 +289,7 @@ void Host::resize_root() {
                                                  shared_scroll->winfo_reqwidth())),
                    std::min(room.height, height_of_others() + std::min(shared, kSharedCellLeast))};
   root->wm("minsize", {least.width, least.height});
+  least_ = least;
   if (want == current) return;
   std::string spec = size_text(want);
   if (mapped) spec += place_text(keep_inside(geometry_xy(root->geometry()), want, frame, work));
@@ -319,6 +320,14 @@ void Host::on_root_configure() {
     tk::after(0, [this] {
       if (root->alive()) resize_root();
     });
+    return;
+  }
+  if (shown.width < least_.width || shown.height < least_.height) {
+    // A window manager that lets a program's own resize go below the least
+    // size (openbox does) would hide the content pane's foot: held here.
+    const Size held{std::max(shown.width, least_.width), std::max(shown.height, least_.height)};
+    asked_.push_back(held);
+    root->geometry(size_text(held));
     return;
   }
   // The shared cell takes what the window has left for it.

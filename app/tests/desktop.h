@@ -299,6 +299,8 @@ if {$what eq "box"} {
     set res "$b $x $y $w $h $l $t [expr {$r-$l}] [expr {$bo-$t}]"
   }
   puts $res
+} elseif {$what eq "minsize"} {
+  puts [ask wm minsize .]
 } elseif {$what eq "find"} {
   puts [lindex [walk . [lindex $argv 1]] 0]
 } elseif {$what eq "scrollbar"} {

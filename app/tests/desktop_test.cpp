@@ -205,7 +205,16 @@ TEST_P(SmallWindow, MaximizedAboveATaskbarKeepsGenerateAndTheStatusInReach) {
 TEST_P(SmallWindow, ResizedSmallKeepsGenerateAndTheStatusInReach) {
   open({1366, 768}, 40, GetParam());
   desk->xdo("windowsize " + std::to_string(program->window) + " 1000 480");
-  ASSERT_TRUE(poll_until([&] { return window().w == 1000; }, 20000)) << window().w;
+  // The window manager lets this resize go below the least size the
+  // window sets; the window holds it then.
+  std::istringstream least(program->ask("minsize"));
+  int leastW = 0, leastH = 0;
+  least >> leastW >> leastH;
+  ASSERT_GT(leastH, 0);
+  ASSERT_TRUE(poll_until([&] {
+    const Box b = window();
+    return b.w == std::max(1000, leastW) && b.h >= leastH;
+  }, 20000)) << window().w << "x" << window().h;
   desk->shot(dir / "small.png");
   // The window manager holds the least size the window asks for: the
   // content pane whole and some of the shared cell.

@@ -133,6 +133,7 @@ class Host : public widgetkit::IGuiMain,
   // back yet (the last one stays); a configure to any other size is the user's.
   std::vector<Size> asked_;
   bool userSized_ = false;
+  Size least_;  // the least size last set
   bool refitOnMap_ = false;
 
   bool altKey_ = false, shiftKey_ = false, spaceKey_ = false;
