@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "testkit/command.h"
+#include "wmclose.h"
 #include "xwm.h"
 
 extern char** environ;
@@ -222,9 +223,14 @@ class Glyphora {
       return ask("ismapped .") == "1";
     }, 60000);
   }
-  ~Glyphora() {
-    if (prog_.running()) desk_.run("xdotool windowclose " + std::to_string(window) + " >/dev/null 2>&1");
+  ~Glyphora() { close(); }
+  // Closes the window as the window manager does (WM_DELETE_WINDOW) and
+  // waits for the program's end; true when it exited with status 0.
+  bool close() {
+    if (prog_.running() && window) send_wm_delete_window(window);
+    const bool ended = prog_.wait(20000);
     prog_.stop();
+    return ended && WIFEXITED(prog_.status()) && WEXITSTATUS(prog_.status()) == 0;
   }
   // The answer of the running program to "winfo WORDS" (or to another
   // read-only question of query.tcl), "" when it cannot be asked.

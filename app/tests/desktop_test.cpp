@@ -37,6 +37,9 @@ class DesktopTest : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override {
+    if (program && program->ready) {
+      EXPECT_TRUE(program->close()) << "closed by the window manager: exit status 0";
+    }
     program.reset();
     desk.reset();
     if (!HasFailure()) fs::remove_all(dir);
