@@ -1,5 +1,7 @@
 #include "xwm.h"
 
+#include "wmclose.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -28,21 +30,9 @@ std::vector<long> root_property(const std::string& display, const std::string& n
 }
 
 bool request_maximize(const std::string& display, unsigned long window) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) return false;
-  XEvent e{};
-  e.xclient.type = ClientMessage;
-  e.xclient.window = window;
-  e.xclient.format = 32;
-  e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", 0);
-  e.xclient.data.l[0] = 1;  // add
-  e.xclient.data.l[1] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", 0));
-  e.xclient.data.l[2] = static_cast<long>(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", 0));
-  e.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(d, DefaultRootWindow(d), 0, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-  XFlush(d);
-  XCloseDisplay(d);
-  return true;
+  return send_client_message(display, 0, window, "_NET_WM_STATE",
+                             {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},
+                             SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 }  // namespace app_test
