@@ -9,15 +9,20 @@ build=$(realpath -m "${2:-$here/build}")
 if [ -z "${GLY_SCREENSHOT_DISPLAY:-}" ]; then
   exec env GLY_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$out" "$build"
 fi
-"$build/bin/glyphora" --resources "$here/resources" &
+"$build/bin/glyphora" --resources "$here/resources" </dev/null &
 pid=$!
+# The program ends with the script, however the script ends.
 trap 'kill $pid 2>/dev/null || true; wait $pid 2>/dev/null || true' EXIT
-win=$(timeout 30 xdotool search --sync --name '^Glyphora$' | head -1)
-# Taken again until the code shown decodes (the first generation has ended);
-# without a preview there is none to wait for.
-for _ in $(seq 10); do
-  sleep 0.5
+trap 'exit 143' TERM INT HUP
+win=$(timeout 90 xdotool search --sync --name '^Glyphora$' | head -1)
+[ -n "$win" ] || { echo "screenshot.sh: no window" >&2; exit 1; }
+# Taken again until the code shown decodes (the first generation has ended;
+# a loaded machine may take long), for at most a minute and a half; without
+# a preview there is none to wait for.
+end=$((SECONDS + 90))
+while :; do
   import -window "$win" "$out"
-  if zbarimg -q --raw "$out" >/dev/null 2>&1; then break; fi
+  if zbarimg -q --raw "$out" >/dev/null 2>&1 || [ $SECONDS -ge $end ]; then break; fi
+  sleep 0.2
 done
 echo "$out"

@@ -5,13 +5,8 @@
 // opened in this test process (same code, same screen).
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -24,6 +19,7 @@
 #include "recordsheet/batch.h"
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
+#include "testkit/child.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
 #include "testkit/zbar.h"
@@ -31,8 +27,6 @@
 #include "widgetkit/panes.h"
 #include "wmclose.h"
 #include "pane_slots.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,23 +57,22 @@ Spot window_position(const std::string& id) {
 // A word of the shell command: the test's own temporary paths and texts.
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
+using clock = std::chrono::steady_clock;
+
 void pause_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 class Program : public tk::testing::GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    for (const char* tool : {"xdotool", "import", "convert"})
-      if (!testkit::have(tool)) GTEST_SKIP() << tool << " is missing";
+    for (const char* tool : {"xdotool", "import", "convert", "timeout"})
+      ASSERT_TRUE(testkit::have(tool)) << tool << " is not installed";
     dir = testkit::temp_folder();
     fs::remove_all(dir);
     fs::create_directories(dir / "home");
   }
   void TearDown() override {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
+    program.stop();
     fs::remove_all(dir);
     GuiTest::TearDown();
   }
@@ -148,24 +141,13 @@ class Program : public tk::testing::GuiTest {
   // Starts bin/glyphora and finds its window.
   void launch(const std::string& mode, const std::vector<std::string>& extraEnv = {}) {
     layout = measure(mode);
-    std::vector<std::string> args = {std::string(GLY_BINARY_DIR) + "/bin/glyphora", "--mode", mode};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    program.stop();  // one program at a time: the window is found by its title
     std::vector<std::string> env = {"HOME=" + (dir / "home").string()};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    for (char** e = environ; *e; ++e)
-      if (std::string(*e).rfind("HOME=", 0) != 0) env.emplace_back(*e);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, (dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&fa, 2, (dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    window = testkit::run("timeout 60 xdotool search --sync --name '^Glyphora$' | head -1");
+    program = testkit::Child({std::string(GLY_BINARY_DIR) + "/bin/glyphora", "--mode", mode},
+                             {.out = (dir / "stdout.txt").string(), .err = (dir / "stderr.txt").string(), .env = env});
+    ASSERT_TRUE(program.started()) << std::strerror(program.start_error());
+    window = testkit::run("timeout 90 xdotool search --sync --name '^Glyphora$' | head -1");
     while (!window.empty() && window.back() == '\n') window.pop_back();
     ASSERT_FALSE(window.empty()) << "no window";
     // The start-up generation is on the screen.
@@ -173,10 +155,10 @@ class Program : public tk::testing::GuiTest {
   }
 
   // Whether the screen shows codes that all decode to text (any text for "")
-  // within about 30 seconds.
+  // within a minute and a half (a loaded machine is slow to start the program).
   bool screen_shows(const std::string& text) {
     const fs::path shot = dir / "screen.png";
-    for (int i = 0; i < 60; ++i) {
+    for (const auto end = clock::now() + std::chrono::seconds(90); clock::now() < end;) {
       testkit::run("import -window root " + shot.string());
       if (fs::exists(shot)) {
         imaging::Picture g = imaging::convert(imaging::read_png(shot.string()), imaging::Mode::L);
@@ -199,10 +181,11 @@ class Program : public tk::testing::GuiTest {
     const Spot w = window_position(window);
     xdo("mousemove " + std::to_string(w.x + s.x) + " " + std::to_string(w.y + s.y) + " click 1");
   }
-  // The content entry gets the text in place of what it held.
+  // The content entry gets the text in place of what it held. The X server
+  // hands the program the click before the keys, so the entry has the focus
+  // when they come, however slowly the program runs.
   void type_content(const std::string& text) {
     click_at(layout.entry);
-    pause_ms(200);
     xdo("key End key --delay 5 --repeat 80 BackSpace");
     xdo("type --delay 20 " + quoted(text));
   }
@@ -212,16 +195,18 @@ class Program : public tk::testing::GuiTest {
   // shown: Tk keeps a closed one withdrawn) with the file name typed.
   void export_as(const Spot& item, const std::string& dialogTitle, const fs::path& file) {
     click_at(item);
-    std::string dialog = testkit::run("timeout 30 xdotool search --sync --onlyvisible --name " +
+    std::string dialog = testkit::run("timeout 90 xdotool search --sync --onlyvisible --name " +
                                       quoted("^" + dialogTitle) + " | head -1");
     while (!dialog.empty() && dialog.back() == '\n') dialog.pop_back();
     ASSERT_FALSE(dialog.empty()) << "no save dialog; an error dialog? "
                                  << testkit::run("xdotool search --name '^Error$'");
+    // The dialog gives its entry Tk's focus before it is shown; the X focus
+    // reaches it before the keys that follow.
     xdo("windowfocus " + dialog);
-    pause_ms(300);
     xdo("type --delay 15 " + quoted(file.string()));
     xdo("key Return");
-    for (int i = 0; i < 60 && !fs::exists(file); ++i) pause_ms(250);
+    for (const auto end = clock::now() + std::chrono::seconds(60); !fs::exists(file) && clock::now() < end;)
+      pause_ms(100);
     ASSERT_TRUE(fs::exists(file)) << file;
   }
   void export_png(const fs::path& file) { export_as(layout.exportPng, "Export code in RGB color", file); }
@@ -236,17 +221,11 @@ class Program : public tk::testing::GuiTest {
   }
 
   // The window manager's close request; the exit status (-1: still running
-  // after about `seconds` seconds).
-  int close_and_wait(int seconds = 30) {
+  // after `seconds`, when it is ended).
+  int close_and_wait(int seconds = 60) {
     EXPECT_TRUE(app_test::send_wm_delete_window(std::stoul(window, nullptr, 0)));
-    int status = 0;
-    for (int i = 0; i < seconds * 10; ++i) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      pause_ms(100);
-    }
+    if (auto status = program.wait(std::chrono::seconds(seconds))) return *status;
+    program.stop();
     return -1;
   }
   std::string said() const {
@@ -255,16 +234,16 @@ class Program : public tk::testing::GuiTest {
   }
 
   // The first window whose title begins with the text, shown (Tk keeps a
-  // closed dialog withdrawn), within about 30 seconds; "" when none.
+  // closed dialog withdrawn), within a minute and a half; "" when none.
   std::string dialog_window(const std::string& titleStart) {
-    std::string w = testkit::run("timeout 30 xdotool search --sync --onlyvisible --name " +
+    std::string w = testkit::run("timeout 90 xdotool search --sync --onlyvisible --name " +
                                  quoted("^" + titleStart) + " | head -1");
     while (!w.empty() && w.back() == '\n') w.pop_back();
     return w;
   }
 
   fs::path dir;
-  pid_t pid = 0;
+  testkit::Child program;  // bin/glyphora
   std::string window;
   Layout layout;
 };
@@ -359,7 +338,6 @@ TEST_F(Program, ClosedDuringASeriesRunItStopsTheRunAndEndsWell) {
   }
   ASSERT_FALSE(open.empty()) << "no open dialog";
   xdo("windowfocus " + open);
-  pause_ms(300);
   xdo("type --delay 15 " + quoted(sheet.string()));
   xdo("key Return");
   // The first data set is generated and shown once the table is loaded.
@@ -375,9 +353,10 @@ TEST_F(Program, ClosedDuringASeriesRunItStopsTheRunAndEndsWell) {
   ASSERT_FALSE(written().empty()) << "the run writes nothing";
   pause_ms(2000);  // two seconds into the run, as a user closes it
 
-  EXPECT_EQ(close_and_wait(), 0);
+  const int closed = close_and_wait();
+  EXPECT_EQ(closed, 0);
   EXPECT_EQ(said(), "");
-  if (pid == 0) {
+  if (closed != -1) {  // it ended by itself
     // Ended long before the series would have been done.
     const auto files = written();
     EXPECT_GT(files.size(), 0u);

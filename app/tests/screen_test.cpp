@@ -4,10 +4,6 @@
 // fit the screen, and long file names and messages do not widen the window.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,6 +18,7 @@
 #include "imaging/png_io.h"
 #include "recordsheet/batch.h"
 #include "stylepane/stylepane.h"
+#include "testkit/child.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
 #include "tk/testing.h"
@@ -44,28 +41,22 @@ constexpr int kScreenW = 1600, kScreenH = 1000;
 class OwnScreen : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (!testkit::have("Xvfb") || !testkit::have("xdotool") || !testkit::have("xwininfo")) return;
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
+      if (!testkit::have(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
+    if (!missing.empty()) return;
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
     const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    std::vector<std::string> words = {"Xvfb", "-displayfd", fd, "-screen", "0", size, "-nolisten", "tcp"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    server = testkit::Child({"Xvfb", "-displayfd", fd, "-screen", "0", size, "-nolisten", "tcp"},
+                            {.closeFds = {fds[0]}});
     close(fds[1]);
-    if (rc != 0) {
-      pid_ = 0;
+    if (!server.started()) {
       close(fds[0]);
       return;
     }
-    // Xvfb writes its display number once it accepts clients.
+    // Xvfb writes its display number once it accepts clients (the pipe
+    // closes should it end first).
     std::string number;
     char c = 0;
     while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
@@ -74,16 +65,12 @@ class OwnScreen : public ::testing::Environment {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     ready = true;
   }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
+  void TearDown() override { server.stop(); }
   static inline bool ready = false;
+  static inline std::string missing;  // tools not installed (scripts/deps.txt has them)
 
  private:
-  pid_t pid_ = 0;
+  testkit::Child server;
 };
 
 [[maybe_unused]] ::testing::Environment* const own_screen = ::testing::AddGlobalTestEnvironment(new OwnScreen);
@@ -105,7 +92,6 @@ XBox xwininfo(const std::string& id) {
 class Screen : public tk::testing::GuiTest {
  protected:
   void start(const std::string& mode) {
-    if (!OwnScreen::ready) GTEST_SKIP() << "needs Xvfb, xdotool and xwininfo";
     GuiTest::SetUp();
     tk::root()->geometry("");  // no size given: the window takes what it asks for
     host = std::make_unique<app::Host>(tk::root());
@@ -118,7 +104,11 @@ class Screen : public tk::testing::GuiTest {
     ASSERT_TRUE(wait_for([&] { return pane->labelStatus->get() == "ok."; })) << pane->labelStatus->get();
     settle();
   }
-  void SetUp() override {}  // start() does it, with the mode of the test
+  // start() sets the window up, with the mode of the test.
+  void SetUp() override {
+    ASSERT_TRUE(OwnScreen::missing.empty()) << "not installed: " << OwnScreen::missing;
+    ASSERT_TRUE(OwnScreen::ready) << "Xvfb did not start";
+  }
   void TearDown() override {
     if (!host) return;
     app_test::forget_panes();
@@ -175,7 +165,7 @@ class Screen : public tk::testing::GuiTest {
 };
 
 TEST_F(Screen, APanAt400PercentLeavesNoBlankCanvas) {
-  start("easy");
+  ASSERT_NO_FATAL_FAILURE(start("easy"));
   auto& can = *view->viewCan;
   auto to_corner = [&] {
     view->set_zoom(4.0);
@@ -218,7 +208,7 @@ TEST_F(Screen, APanAt400PercentLeavesNoBlankCanvas) {
 }
 
 TEST_F(Screen, ZoomingKeepsTheSizeTheUserGaveTheWindowAndTheViewsUseIt) {
-  start("easy");
+  ASSERT_NO_FATAL_FAILURE(start("easy"));
   const int vw = view->viewCan->winfo_width(), vh = view->viewCan->winfo_height();
   const int ew = edit->viewCan->winfo_width(), eh = edit->viewCan->winfo_height();
   const XBox natural = window_box();
@@ -248,7 +238,7 @@ TEST_F(Screen, ZoomingKeepsTheSizeTheUserGaveTheWindowAndTheViewsUseIt) {
 class BothModes : public Screen, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(BothModes, TheWindowFitsTheScreenAndTheLastLineCanBeScrolledTo) {
-  start(GetParam());
+  ASSERT_NO_FATAL_FAILURE(start(GetParam()));
   const XBox b = window_box();
   EXPECT_GE(b.x, 0);
   EXPECT_GE(b.y, 0);
@@ -283,7 +273,7 @@ TEST_P(BothModes, TheWindowFitsTheScreenAndTheLastLineCanBeScrolledTo) {
 INSTANTIATE_TEST_SUITE_P(Modes, BothModes, ::testing::Values("easy", "expert"));
 
 TEST_F(Screen, LongFileNamesPathsAndMessagesKeepTheWindowsWidth) {
-  start("easy");
+  ASSERT_NO_FATAL_FAILURE(start("easy"));
   click(*pane->buttonBatch);
   auto batch = std::dynamic_pointer_cast<recordsheet::BatchmanagerPanel>(wk::lookup(wk::roles::recordSheetBatch));
   ASSERT_TRUE(batch);

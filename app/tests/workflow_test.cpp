@@ -47,7 +47,7 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
     start(GetParam());
   }
   void start(const std::string& mode) {
@@ -74,12 +74,10 @@ class Workflow : public tk::testing::GuiTest, public ::testing::WithParamInterfa
     GuiTest::TearDown();
   }
   std::string status() const { return pane->labelStatus->get(); }
-  // wait_for with room for a loaded machine (about ten seconds).
+  // wait_for, whose limit leaves room for a loaded machine.
   template <class F>
   bool settles(F cond) {
-    for (int i = 0; i < 5; ++i)
-      if (wait_for(cond)) return true;
-    return false;
+    return wait_for(cond);
   }
   bool idle() const {
     return !host->busy() && !host->worker2pending() && !host->worker2running() && !host->worker1pending();
@@ -174,7 +172,7 @@ class EasyWindow : public Workflow {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
     start("easy");
   }
 };
@@ -315,20 +313,19 @@ TEST_F(EasyWindow, ErrorsAreShownInTheSimpleDialog) {
   click(*pane->buttonBatch);
   ASSERT_TRUE(settles([&] { return batch->visible(); }));
   std::string title, messageClass, message, buttons;
-  tk::after(300, [&] {
-    for (auto& w : tk::root()->winfo_children()) {
-      if (tk::callv({"winfo", "class", w}).str() != "Toplevel") continue;
-      title = tk::callv({"wm", "title", w}).str();
-      for (auto& c : tk::callv({"winfo", "children", w}).strings()) {
-        const std::string cls = tk::callv({"winfo", "class", c}).str();
-        if (cls == "Message") messageClass = cls, message = tk::callv({c, "cget", "-text"}).str();
-        for (auto& b : tk::callv({"winfo", "children", c}).strings())
-          if (tk::callv({"winfo", "class", b}).str() == "TButton") buttons += tk::callv({b, "cget", "-text"}).str();
-      }
-      tk::callv({"focus", "-force", w});
+  int pressed = -1;
+  auto timedOut = answer_dialog([&](const std::string& w) {
+    title = tk::callv({"wm", "title", w}).str();
+    for (auto& c : tk::callv({"winfo", "children", w}).strings()) {
+      const std::string cls = tk::callv({"winfo", "class", c}).str();
+      if (cls == "Message") messageClass = cls, message = tk::callv({c, "cget", "-text"}).str();
+      for (auto& b : tk::callv({"winfo", "children", c}).strings())
+        if (tk::callv({"winfo", "class", b}).str() == "TButton") buttons += tk::callv({b, "cget", "-text"}).str();
     }
+    tk::callv({"focus", "-force", w});
+    tk::update();
     // The user presses Return: the dialog's default, "OK".
-    tk::after(100, [] { std::system("xdotool key Return"); });
+    pressed = testkit::shell("xdotool key Return");
   });
   // Loaded from an event handler, as the "Open..." button loads it.
   bool loaded = false;
@@ -342,6 +339,8 @@ TEST_F(EasyWindow, ErrorsAreShownInTheSimpleDialog) {
       if (tk::callv({"winfo", "class", w}).str() == "Toplevel") return false;
     return true;
   }));  // closed by Return
+  EXPECT_FALSE(*timedOut) << "Return did not close the dialog";
+  EXPECT_EQ(pressed, 0);
   EXPECT_EQ(title, "Error");
   EXPECT_EQ(messageClass, "Message");
   EXPECT_NE(message.find(": "), std::string::npos) << message;  // the error's class, ": ", its message
@@ -371,7 +370,7 @@ TEST_F(EasyWindow, ReturnDuringASeriesRunDoesNotGenerate) {
   // the keys wait in the queue for the run's next event processing.
   tk::after(0, [&] {
     sent = host->blocked();
-    std::system("xdotool key Return key alt+Return");
+    testkit::shell("xdotool key Return key alt+Return");
   });
   page.run_png();
   EXPECT_TRUE(sent);

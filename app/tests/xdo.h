@@ -4,34 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "testkit/child.h"
 #include "tk/tk.h"
-
-extern char** environ;
 
 namespace app_test {
 
-// Runs xdotool with the words and lets the event loop run until it ends.
+// Runs xdotool with the words and lets the event loop run until it ends
+// (at most a minute: then it is ended and the test fails).
 inline void xdo(std::vector<std::string> words) {
   words.insert(words.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  ASSERT_EQ(posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    tk::update();
-    usleep(2000);
-  }
-  tk::update();
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  testkit::Child x(words);
+  ASSERT_TRUE(x.started()) << "xdotool: " << std::strerror(x.start_error());
+  const auto status = x.wait(std::chrono::seconds(60), [] { tk::update(); });
+  ASSERT_TRUE(status) << "xdotool did not end";
+  ASSERT_EQ(*status, 0);
 }
 
 // A click of mouse button 1 in the middle of the widget.

@@ -17,12 +17,13 @@ class Dialog : public tk::testing::GuiTest {
   using Steps = std::vector<std::function<void()>>;
 
   // Runs the steps one after another from the event loop, 15 ms apart, and
-  // destroys the dialog after three seconds should it still wait.
+  // destroys the dialog after thirty seconds (room for a loaded machine)
+  // should it still wait.
   void drive(SimpleDialog& d, Steps steps) {
     auto s = std::make_shared<Steps>(std::move(steps));
     schedule(s, 0);
     auto root = d.root;
-    tk::after(3000, [this, root] {
+    tk::after(30000, [this, root] {
       if (root->alive()) {
         timed_out = true;
         root->destroy();

@@ -23,7 +23,7 @@ class Window : public RsTest {
  protected:
   void SetUp() override {
     RsTest::SetUp();
-    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
     appconf::new_project();
     codedoc::q();
     tk::root()->geometry("1000x720+0+0");
@@ -45,12 +45,12 @@ class Window : public RsTest {
   static void click(const tk::Widget& w) {
     tk::update();
     const int x = w.winfo_rootx() + w.winfo_width() / 2, y = w.winfo_rooty() + w.winfo_height() / 2;
-    std::system(("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1").c_str());
+    testkit::shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
   }
   static void type(tk::Widget& w, const std::string& text) {
     w.focus_force();
     tk::update();
-    std::system(("xdotool type --delay 20 '" + text + "'").c_str());
+    testkit::shell("xdotool type --delay 20 '" + text + "'");
   }
   // The one text zbar reads from the design document's view picture.
   static std::string decoded() {
@@ -84,7 +84,7 @@ TEST_F(Window, ChoosingATypeWithTheMouseSwitchesThePage) {
   // Open the list with a click, go to its top and pick "eMail", the third entry.
   click(*panel->typeCombo->combo);
   tk::update();
-  std::system("xdotool key --delay 30 Up Up Up Up Up Up Up Up Up Down Down Return");
+  testkit::shell("xdotool key --delay 30 Up Up Up Up Up Up Up Up Up Down Down Return");
   ASSERT_TRUE(wait_for([&] { return panel->currentPage == panel->mailtoPage; })) << panel->typeCombo->get();
   EXPECT_EQ(content_text(), "mailto:");
   type(*panel->mailtoPage->emailField->entry, "ann@example.org");
@@ -94,11 +94,11 @@ TEST_F(Window, ChoosingATypeWithTheMouseSwitchesThePage) {
       << content_text();
   EXPECT_EQ(decoded(), "mailto:ann@example.org?subject=Hi%20%26%20bye");
   if (const char* shot = std::getenv("GLY_SCREENSHOT")) {
-    std::system(("import -window root " + std::string(shot) + "-mail.png").c_str());
+    testkit::shell("import -window root " + std::string(shot) + "-mail.png");
     panel->switch_page(panel->vcardPage);
     panel->vcardPage->firstName->set("Ann");
     tk::update();
-    std::system(("import -window root " + std::string(shot) + "-vcard.png").c_str());
+    testkit::shell("import -window root " + std::string(shot) + "-vcard.png");
   }
 }
 
@@ -168,7 +168,7 @@ TEST_F(Window, ImportButtonReadsForeignCardsAndTheCodeHoldsTheNumber) {
   const std::string card = decoded();
   EXPECT_NE(card.find("\nTEL;WORK:+14186569254,102\n"), std::string::npos) << card;
   if (const char* shot = std::getenv("GLY_SCREENSHOT"))
-    std::system(("import -window root " + std::string(shot) + "-import.png").c_str());
+    testkit::shell("import -window root " + std::string(shot) + "-import.png");
   std::filesystem::remove_all(dir);
 }
 

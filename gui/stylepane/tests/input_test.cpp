@@ -1,34 +1,25 @@
 // Real keys from xdotool while the overlay search runs: they must not reach
 // the entries, whose text the search's size would otherwise lose.
-#include <spawn.h>
-#include <sys/wait.h>
+#include <chrono>
 
 #include "fixture.h"
+#include "testkit/child.h"
 #include "testkit/command.h"
 #include "testkit/logo.h"
 
-extern char** environ;
-
 namespace {
 
-// Runs xdotool with the words and waits for it: the keys are in the X
-// server's queue when it returns.
+// Runs xdotool with the words and waits for it (at most a minute): the keys
+// are in the X server's queue when it returns. Its exit status.
 int xdotool(std::vector<std::string> words) {
   words.insert(words.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return testkit::run_program(words, std::chrono::seconds(60));
 }
 
 }  // namespace
 
 TEST_F(StyleTest, KeysTypedWhileMaximizingReachNoEntry) {
-  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
   tk::root()->title("Glyphora");
   tk::root()->geometry("640x720+0+0");
   stylepane::StylePane& p = make_pane();
@@ -79,7 +70,7 @@ TEST_F(StyleTest, KeysTypedWhileMaximizingReachNoEntry) {
 // A click on the overlay thumbnail, as a user opens a logo: one that is
 // nothing but its ground says why the thumbnail stays empty.
 TEST_F(StyleTest, ClickingInALogoOfNothingButItsBackgroundSaysWhy) {
-  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
   tk::root()->geometry("640x720+0+0");
   stylepane::StylePane& p = make_pane();
   next_file = (pictures() / "plain.png").string();

@@ -264,28 +264,26 @@ TEST_F(ThumbTest, SizeWarningColoursTheSizeLine) {
 // case-sensitive: it lists the pictures of every letter case and long form
 // (and nothing else), and the one typed in opens.
 TEST_F(ThumbTest, TheDialogListsPicturesOfEveryLetterCaseAndOpensThem) {
-  if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
   ThumbStrip::open_dialog() = [](const tk::FileDialogOptions& o) { return tk::get_open_file(o); };
   appconf::prj().set_attr("path", fixtures().string());
   auto t = make({.appconfStrFilename = "imOlFilename"});
   const std::string dialog = ".__tk_filedialog", icons = dialog + ".contents.icons";
   std::vector<std::string> listed;
-  std::function<void()> look;
-  look = [&] {
-    const bool up = tk::call("winfo", "exists", dialog) == "1" && tk::call("winfo", "viewable", dialog) == "1" &&
-                    tk::call("info", "commands", icons) != "" && tk::call(icons, "index", "end") != "0";
-    if (!up) {
-      tk::after(20, look);
-      return;
-    }
-    const int n = std::stoi(tk::call(icons, "index", "end"));
-    for (int i = 0; i < n; ++i) listed.push_back(tk::call(icons, "get", std::to_string(i)));
-    tk::call("focus", "-force", dialog + ".contents.f2.ent");
-    tk::update();
-    testkit::run("xdotool type --delay 10 PHOTO.JPG && xdotool key Return");
-  };
-  tk::after(20, look);
+  // Once the dialog lists the folder: what it lists, then the name typed.
+  auto timedOut = answer_dialog(
+      [&](const std::string&) {
+        const int n = std::stoi(tk::call(icons, "index", "end"));
+        for (int i = 0; i < n; ++i) listed.push_back(tk::call(icons, "get", std::to_string(i)));
+        tk::call("focus", "-force", dialog + ".contents.f2.ent");
+        tk::update();
+        testkit::run("xdotool type --delay 10 PHOTO.JPG && xdotool key Return");
+      },
+      [&](const std::string& d) {
+        return d == dialog && tk::call("info", "commands", icons) != "" && tk::call(icons, "index", "end") != "0";
+      });
   t->load();
+  EXPECT_FALSE(*timedOut) << "the dialog did not take the keys";
   std::vector<std::string> pictures;
   for (auto& e : fs::directory_iterator(fixtures()))
     if (e.path().extension() != ".txt") pictures.push_back(e.path().filename().string());

@@ -18,7 +18,8 @@ class RealWindow : public PaneTest {
  protected:
   void SetUp() override {
     PaneTest::SetUp();
-    if (!testkit::have("xdotool") || !std::getenv("DISPLAY")) GTEST_SKIP() << "needs xdotool and a display";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
+    ASSERT_TRUE(std::getenv("DISPLAY")) << "no X display";
     // The host tracks Shift from real key events; the fake does it here.
     tk::bind("all", "<KeyPress-Shift_L>", [this](const tk::Event&) { host.shift = true; return tk::Result::Continue; }, true);
     tk::bind("all", "<KeyRelease-Shift_L>", [this](const tk::Event&) { host.shift = false; return tk::Result::Continue; }, true);
@@ -29,7 +30,7 @@ class RealWindow : public PaneTest {
     PaneTest::TearDown();
   }
   // Runs xdotool with the words and waits until it has finished.
-  static void xdo(const std::string& words) { ASSERT_EQ(std::system(("xdotool " + words).c_str()), 0) << words; }
+  static void xdo(const std::string& words) { ASSERT_EQ(testkit::shell("xdotool " + words), 0) << words; }
   std::string screen(int x, int y) const {
     return std::to_string(pane->viewCan->winfo_rootx() + x) + " " + std::to_string(pane->viewCan->winfo_rooty() + y);
   }
@@ -67,14 +68,20 @@ TEST_F(RealWindow, WheelShiftClickAndTheSaveDialog) {
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   appconf::prj().set_attr("path", dir.string());
-  // The dialog takes Tk's focus; give it the X focus too (no window manager).
-  tk::after(600, [] {
-    std::string f = tk::focus_get();
-    if (!f.empty()) tk::callv({"focus", "-force", f});
-  });
-  ASSERT_EQ(std::system("(sleep 1.2; xdotool type --delay 40 code; sleep 0.3; xdotool key Return) &"), 0);
+  // Once the dialog is shown with Tk's focus in its entry, the entry gets
+  // the X focus too (no window manager) and the user types.
+  int typed = -1;
+  auto timedOut = answer_dialog(
+      [&](const std::string& d) {
+        tk::callv({"focus", "-force", tk::callv({"focus", "-lastfor", d}).str()});
+        tk::update();
+        typed = testkit::shell("xdotool type --delay 40 code && xdotool key Return");
+      },
+      [](const std::string& d) { return tk::callv({"focus", "-lastfor", d}).str().rfind(d + ".", 0) == 0; });
   pane->save_dialog = tk::get_save_file;
   pane->export_rgb();
+  EXPECT_FALSE(*timedOut) << "the dialog did not take the keys";
+  EXPECT_EQ(typed, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "code.png"));
   EXPECT_FALSE(std::filesystem::exists(dir / "codepng"));
   EXPECT_EQ(testkit::zbarimg(dir / "code.png"), kText);
