@@ -123,7 +123,7 @@ struct Rendered {
 };
 
 TEST_F(FittedDesign, TheExportedMaximizedDesignReadsWithZbarAndZxingAtItsSize) {
-  if (!testkit::have("zbarimg")) GTEST_SKIP() << "zbarimg missing";
+  ASSERT_TRUE(testkit::have("zbarimg")) << "zbarimg is not installed";
   int patternChanged = 0, i = 0;
   for (const Design& c : kDesigns) {
     SCOPED_TRACE(std::string(c.text) + " v" + std::to_string(c.version) + " ecl " + std::to_string(c.ecl) +
@@ -188,9 +188,8 @@ TEST_F(FittedDesign, TheCheckReadsThePictureAtItsWrittenSizeToo) {
   // The file as written does not read either.
   const std::string png = file("shrunk_only.png");
   imaging::write_png(png, *view, 300);
-  if (testkit::have("zbarimg")) {
-    EXPECT_EQ(testkit::zbarimg(png), "");
-  }
+  EXPECT_TRUE(testkit::have("zbarimg")) << "zbarimg is not installed";
+  EXPECT_EQ(testkit::zbarimg(png), "");
   // A full rendering is checked at both sizes; a quick one at the scan size.
   EXPECT_THROW(d.scan_test({.last = true}), ScanCheckRecognitionFailError);
   EXPECT_NO_THROW(d.scan_test({.last = false, .quick = true}));

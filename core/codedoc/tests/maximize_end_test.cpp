@@ -79,9 +79,8 @@ class MaximizeEnd : public codedoc_test::ProjectDirTest {
     PicturePtr view = d.get_image_view({.last = true});
     const std::string png = file(name + ".png");
     imaging::export_png(png, *view, 300);
-    if (testkit::have("zbarimg")) {
-      EXPECT_EQ(testkit::zbarimg(png), want);
-    }
+    EXPECT_TRUE(testkit::have("zbarimg")) << "zbarimg is not installed";
+    EXPECT_EQ(testkit::zbarimg(png), want);
     int w = 0, h = 0;
     const std::vector<uint8_t> grey = codedoc_test::grey_of_file(png, w, h);
     EXPECT_EQ(testkit::zxing_qr_symbols(grey, w, h), std::vector<std::string>{want});

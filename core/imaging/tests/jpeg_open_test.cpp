@@ -20,7 +20,7 @@ namespace {
 class JpegTest : public testkit::TempDirTest {
  protected:
   void SetUp() override {
-    if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_EQ(std::system("test -x /usr/bin/convert"), 0) << "ImageMagick is not installed";
     TempDirTest::SetUp();
   }
   // A file made by ImageMagick from the arguments given.

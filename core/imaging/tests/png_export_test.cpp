@@ -115,9 +115,8 @@ TEST_F(PngExport, TheExportFormDecodesToThePixelsGiven) {
     EXPECT_EQ(decode_png(bytes), want);
     const std::string f = file("case.png");
     tools::write_file_atomic(f, bytes);
-    if (testkit::have("identify")) {
-      EXPECT_EQ(testkit::run("identify -regard-warnings -format '%w %h' '" + f + "' 2>&1"),
-                std::to_string(c.pic.width) + " " + std::to_string(c.pic.height));
-    }
+    EXPECT_TRUE(testkit::have("identify")) << "identify is not installed";
+    EXPECT_EQ(testkit::run("identify -regard-warnings -format '%w %h' '" + f + "' 2>&1"),
+              std::to_string(c.pic.width) + " " + std::to_string(c.pic.height));
   }
 }

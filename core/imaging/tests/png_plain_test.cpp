@@ -71,7 +71,7 @@ TEST(PngPlain, ReadsWhatLibpngWrites) {
 // ImageMagick's files with each filter alone and its adaptive choice, in the
 // four plain colour types.
 TEST_F(PngPlainTest, ReadsImageMagicksFilesWithEveryFilter) {
-  if (!have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(have("/usr/bin/convert")) << "ImageMagick is not installed";
   struct {
     Mode mode;
     const char* map;
@@ -112,7 +112,7 @@ TEST_F(PngPlainTest, LeavesOtherFilesToLibpng) {
   EXPECT_FALSE(decode_png_plain(badPhys, q));
   EXPECT_EQ(decode_png(badPhys), rgb);
 
-  if (!have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(have("/usr/bin/convert")) << "ImageMagick is not installed";
   const std::string raw = file("p.raw"), png = file("p.png");
   tools::write_file_atomic(raw, std::string(rgb.data.begin(), rgb.data.end()));
   for (const char* args : {"-type Palette PNG8:", "-depth 16 PNG48:", "-interlace PNG PNG24:"}) {

@@ -32,7 +32,7 @@ TEST(Png, EveryModeRoundTrips) {
 TEST(Png, ForeignColourTypesAreExpanded) {
   // Every colour type, low bit depths, tRNS and 16-bit samples, written by an
   // independent writer. The first pixel is the marked one, the second plain.
-  if (std::system("test -x /usr/bin/convert") != 0) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_EQ(std::system("test -x /usr/bin/convert"), 0) << "ImageMagick is not installed";
   auto dir = std::filesystem::temp_directory_path() / ("gly_png_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   using Px = std::vector<int>;

@@ -73,7 +73,7 @@ TEST_F(TiffTest, EveryModeAndCompressionRoundTrips) {
 }
 
 TEST_F(TiffTest, TagsAsTiffinfoSeesThem) {
-  if (!have("tiffinfo")) GTEST_SKIP() << "tiffinfo missing";
+  ASSERT_TRUE(have("tiffinfo")) << "tiffinfo is not installed";
   std::string f = file("t.tif");
   write_tiff(f, pattern(Mode::CMYK, 8, 5), opts(TiffCompression::LZW, 300.0, 150.0));
   std::string info = run("tiffinfo " + f + " 2>&1");
@@ -93,7 +93,7 @@ TEST_F(TiffTest, TagsAsTiffinfoSeesThem) {
 }
 
 TEST_F(TiffTest, ImageMagickReadsTheSamplesWeWrote) {
-  if (!have("identify") || !have("/usr/bin/convert")) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(have("identify") && have("/usr/bin/convert")) << "ImageMagick is not installed";
   struct { Mode mode; const char* map; } cases[] = {
       {Mode::L, "gray"}, {Mode::RGB, "rgb"}, {Mode::RGBA, "rgba"}, {Mode::CMYK, "cmyk"}};
   for (auto& c : cases)
@@ -110,7 +110,7 @@ TEST_F(TiffTest, ImageMagickReadsTheSamplesWeWrote) {
 }
 
 TEST_F(TiffTest, ForeignLayoutsReadAsThePicture) {
-  if (!have("tiffcp") || !have("/usr/bin/convert")) GTEST_SKIP() << "tiffcp or ImageMagick missing";
+  ASSERT_TRUE(have("tiffcp") && have("/usr/bin/convert")) << "tiffcp or ImageMagick is not installed";
   Picture rgb = pattern(Mode::RGB, 21, 13);
   std::string src = file("src.tif");
   write_tiff(src, rgb, opts(TiffCompression::None));

@@ -552,7 +552,7 @@ TEST_F(LogoFileTest, CmykTiffAndCmykJpegLogosBecomeOverlays) {
   const uint8_t* centre = appconf::ws().overlay->npIm->px(246, 246);
   EXPECT_EQ(std::vector<int>(centre, centre + 4), (std::vector<int>{0, 0, 0, 255}));
 
-  if (!testkit::have("convert")) GTEST_SKIP() << "ImageMagick missing";
+  ASSERT_TRUE(testkit::have("convert")) << "ImageMagick is not installed";
   const std::string jpg = (dir / "logo.jpg").string();
   ASSERT_EQ(std::system(("convert -size 41x31 xc:white -fill black -draw 'circle 20,15 20,5' -colorspace CMYK "
                          "-quality 95 '" + jpg + "' 2>/dev/null").c_str()),

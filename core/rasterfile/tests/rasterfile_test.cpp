@@ -168,17 +168,15 @@ TEST(Conversion, HalfStepsAgreeWithFloat16Arithmetic) {
 TEST_F(RasterTest, GreyIsWrittenAsBlackInkAndReadBack) {
   std::string f = file("grey.tif");
   save_cmyk_tiff(filled(Mode::RGB, 6, 4, {40, 40, 40}), f, 300);
-  if (have("/usr/bin/convert")) {
-    std::string raw = run("/usr/bin/convert " + f + " -depth 8 cmyk:- 2>/dev/null");
-    ASSERT_EQ(raw.size(), 6u * 4u * 4u);
-    for (size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(static_cast<uint8_t>(raw[i]), i % 4 == 3 ? 215 : 0) << i;
-  }
-  if (have("tiffinfo")) {
-    std::string info = run("tiffinfo " + f + " 2>&1");
-    EXPECT_NE(info.find("Resolution: 300, 300 pixels/inch"), std::string::npos) << info;
-    EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
-    EXPECT_NE(info.find("Photometric Interpretation: separated"), std::string::npos) << info;
-  }
+  EXPECT_TRUE(have("/usr/bin/convert")) << "convert is not installed";
+  std::string raw = run("/usr/bin/convert " + f + " -depth 8 cmyk:- 2>/dev/null");
+  ASSERT_EQ(raw.size(), 6u * 4u * 4u);
+  for (size_t i = 0; i < raw.size(); ++i) EXPECT_EQ(static_cast<uint8_t>(raw[i]), i % 4 == 3 ? 215 : 0) << i;
+  EXPECT_TRUE(have("tiffinfo")) << "tiffinfo is not installed";
+  std::string info = run("tiffinfo " + f + " 2>&1");
+  EXPECT_NE(info.find("Resolution: 300, 300 pixels/inch"), std::string::npos) << info;
+  EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
+  EXPECT_NE(info.find("Photometric Interpretation: separated"), std::string::npos) << info;
   Picture back = load(f);
   EXPECT_EQ(back, filled(Mode::RGBA, 6, 4, {40, 40, 40, 255}));
 }
@@ -189,10 +187,9 @@ TEST_F(RasterTest, ResolutionAndPlanes) {
   save_cmyk_tiff(filled(Mode::RGBA, 2, 2, {255, 0, 0, 0}), f, Resolution{300, 150});
   imaging::TiffRaster r = imaging::read_tiff_raster(f);
   EXPECT_EQ(r.data, (std::vector<uint8_t>{0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 255, 0}));
-  if (have("tiffinfo")) {
-    std::string info = run("tiffinfo " + f + " 2>&1");
-    EXPECT_NE(info.find("Resolution: 300, 150 pixels/inch"), std::string::npos) << info;
-  }
+  EXPECT_TRUE(have("tiffinfo")) << "tiffinfo is not installed";
+  std::string info = run("tiffinfo " + f + " 2>&1");
+  EXPECT_NE(info.find("Resolution: 300, 150 pixels/inch"), std::string::npos) << info;
   // Refused before any file is written.
   std::string g = file("none.tif");
   EXPECT_THROW(save_cmyk_tiff(filled(Mode::L, 2, 2, {9}), g, 300), tools::Exception);
@@ -209,11 +206,10 @@ TEST_F(RasterTest, SeparatedWriterKeepsSamples) {
   imaging::TiffRaster r = imaging::read_tiff_raster(f);
   EXPECT_EQ(r.photometric, imaging::kTiffSeparated);
   EXPECT_EQ(r.data, cmyk.data);
-  if (have("tiffinfo")) {
-    std::string info = run("tiffinfo " + f + " 2>&1");
-    EXPECT_NE(info.find("Compression Scheme: AdobeDeflate"), std::string::npos) << info;
-    EXPECT_NE(info.find("Resolution: 600, 300 pixels/inch"), std::string::npos) << info;
-  }
+  EXPECT_TRUE(have("tiffinfo")) << "tiffinfo is not installed";
+  std::string info = run("tiffinfo " + f + " 2>&1");
+  EXPECT_NE(info.find("Compression Scheme: AdobeDeflate"), std::string::npos) << info;
+  EXPECT_NE(info.find("Resolution: 600, 300 pixels/inch"), std::string::npos) << info;
   EXPECT_THROW(save_cmyk_tiff_separated(filled(Mode::RGB, 2, 2, {1}), f, {300, 300}), tools::Exception);
 }
 
@@ -247,10 +243,9 @@ TEST_F(RasterTest, LoadOfEveryKindOfFile) {
     EXPECT_EQ(e.message(), "Tiff format not recognized (indexed or b/w image?).");
     EXPECT_FALSE(e.number);
   }
-  if (have("/usr/bin/convert")) {
-    ASSERT_EQ(std::system(("/usr/bin/convert -size 4x2 xc:red -type Palette " + f + " 2>/dev/null").c_str()), 0);
-    EXPECT_THROW(load(f), TiffLoadError);
-  }
+  EXPECT_TRUE(have("/usr/bin/convert")) << "convert is not installed";
+  ASSERT_EQ(std::system(("/usr/bin/convert -size 4x2 xc:red -type Palette " + f + " 2>/dev/null").c_str()), 0);
+  EXPECT_THROW(load(f), TiffLoadError);
   // Grey with alpha: not RGB and fewer than four samples, not a TiffLoadError.
   write_raw_tiff(f, 1, 1, 2, 8, PHOTOMETRIC_MINISBLACK, {1, 2});
   try {

@@ -19,7 +19,7 @@ class RealWindow : public PageTest {
  protected:
   void SetUp() override {
     PageTest::SetUp();
-    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
     tk::root()->geometry("900x520+0+0");
     tk::root()->title("Glyphora");
   }

@@ -506,8 +506,9 @@ TEST_F(ExportTest, AFailedExportKeepsTheOldFile) {
   // A read-only folder (root writes anywhere, so it gets an immutable one).
   const bool root = ::geteuid() == 0;
   if (root) {
+    ASSERT_TRUE(testkit::have("chattr")) << "chattr is not installed";
     if (std::system(("chattr +i '" + dir.string() + "' 2>/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "no immutable folders here";
+      GTEST_SKIP() << "this file system has no immutable folders";
   } else {
     std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   }
