@@ -12,7 +12,14 @@ cmake --build "$build" -j "$jobs" >/dev/null   # fail here when the build failed
 cd "$build"
 run=(ctest --output-on-failure -j "$jobs" "$@")
 if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
-else
-  "${run[@]}"
+  run=(xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}")
 fi
+# CTest's output is kept in ctest.log; its summary line comes again last,
+# where the reader of a long log looks first.
+set +e
+"${run[@]}" </dev/null 2>&1 | tee ctest.log
+status=${PIPESTATUS[0]}
+set -e
+summary=$(grep -E '^[0-9]+% tests passed' ctest.log | tail -1)
+echo "$(basename "$PWD"): ${summary:-CTest gave no summary (exit status $status)}"
+exit "$status"
