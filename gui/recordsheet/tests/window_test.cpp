@@ -126,14 +126,14 @@ TEST_F(Window, TypedEscapeSymbolsAndSchemesReachTheCodeAsTyped) {
   // The address the page holds is replaced: all of it selected, then typed over.
   panel->httpPage->urlField->entry->focus_force();
   tk::update();
-  std::system("xdotool key ctrl+a");
+  testkit::shell("xdotool key ctrl+a");
   const std::string urlPath = panel->httpPage->urlField->entry->path();
   ASSERT_TRUE(wait_for([&] { return tk::callv({urlPath, "selection", "present"}).str() == "1"; }));
   type(*panel->httpPage->urlField->entry, "https://shop.example/cart");
   ASSERT_TRUE(wait_for([] { return content_text() == "https://shop.example/cart"; })) << content_text();
   EXPECT_EQ(panel->typeCombo->get(), "URL secure (https link)");
   EXPECT_EQ(panel->httpsPage->get_field_text(), "shop.example/cart");
-  std::system("xdotool type --delay 20 '?a=1'");
+  testkit::shell("xdotool type --delay 20 '?a=1'");
   ASSERT_TRUE(wait_for([] { return content_text() == "https://shop.example/cart?a=1"; })) << content_text();
   EXPECT_EQ(decoded(), "https://shop.example/cart?a=1");
 }
