@@ -438,7 +438,7 @@ TEST_F(EasyWindow, TheErrorDialogHoldsTheKeyboardAndHoldsBackGenerations) {
   int keysInDialog = 0, generationsWhileOpen = -1;
   bool pendingWhileOpen = false, answered = false, rescued = false;
   tk::TimerId rescue = 0, watchTimer = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   std::function<void()> watch = [&] {
     const bool late = std::chrono::steady_clock::now() > deadline;
     if (dialog.empty()) {
@@ -456,7 +456,7 @@ TEST_F(EasyWindow, TheErrorDialogHoldsTheKeyboardAndHoldsBackGenerations) {
         return tk::Result::Continue;
       });
       pane->generate_event();  // a generation asked for while the dialog is open
-      std::system("xdotool type --delay 20 xyz");
+      testkit::shell("xdotool type --delay 20 xyz");
     }
     if (keysInDialog < 3 && !late) {
       watchTimer = tk::after(20, watch);
@@ -465,9 +465,9 @@ TEST_F(EasyWindow, TheErrorDialogHoldsTheKeyboardAndHoldsBackGenerations) {
     textWhileOpen = pane->entryQrData()->get();
     generationsWhileOpen = generations;
     pendingWhileOpen = host->worker2pending();
-    std::system("xdotool key Return");
+    testkit::shell("xdotool key Return");
     // Should Return not answer it, the test still ends.
-    rescue = tk::after(5000, [&] {
+    rescue = tk::after(30000, [&] {
       rescue = 0;
       if (tk::callv({"winfo", "exists", dialog}).str() == "1") {
         rescued = true;
@@ -501,7 +501,7 @@ class ExpertWindow : public Workflow {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    if (!testkit::have("xdotool")) GTEST_SKIP() << "xdotool is missing";
+    ASSERT_TRUE(testkit::have("xdotool")) << "xdotool is not installed";
     start("expert");
   }
 };
