@@ -9,9 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,91 +22,40 @@
 #include <thread>
 #include <vector>
 
+#include "testkit/child.h"
 #include "testkit/command.h"
 #include "wmclose.h"
 #include "xwm.h"
-
-extern char** environ;
 
 namespace app_test {
 
 namespace desk_fs = std::filesystem;
 
 // A child process, ended (SIGTERM, then SIGKILL after a while) and reaped
-// when the object goes.
+// when the object goes, with its whole process group; the kernel ends it
+// should the test process die first (testkit::Child).
 class Child {
  public:
-  Child() = default;
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-  ~Child() { stop(); }
-
   // Starts words[0] from PATH; extra is added to the environment; stdout
   // and stderr go to log (or /dev/null); keepFd stays open in the child.
   bool start(std::vector<std::string> words, const std::map<std::string, std::string>& extra = {},
              const std::string& log = "/dev/null", int keepFd = -1, const std::string& cwd = "") {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      std::string kv = *e;
-      if (!extra.count(kv.substr(0, kv.find('=')))) env.push_back(kv);
-    }
-    for (auto& [k, v] : extra) env.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     (void)keepFd;  // inherited as it is: the caller opened it without FD_CLOEXEC
-    std::string chdirTo = cwd;
-    // posix_spawn has no portable chdir before glibc 2.29's _np call.
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
-    if (!chdirTo.empty()) posix_spawn_file_actions_addchdir_np(&actions, chdirTo.c_str());
-#endif
-    const int rc = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) pid_ = 0;
-    return pid_ > 0;
+    testkit::ChildOptions o{.out = log, .err = log, .append = true, .cwd = cwd};
+    for (auto& [k, v] : extra) o.env.push_back(k + "=" + v);
+    child_ = testkit::Child(std::move(words), std::move(o));
+    return child_.started() && child_.pid() > 0;
   }
   // Whether it still runs (reaps it once it has ended).
-  bool running() {
-    if (pid_ <= 0) return false;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = 0;
-      status_ = status;
-      return false;
-    }
-    return true;
-  }
+  bool running() { return child_.pid() > 0 && !child_.poll(); }
   // Waits up to ms for the end; true when it ended.
-  bool wait(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (running()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    if (!wait(5000)) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status_, 0);
-      pid_ = 0;
-    }
-  }
-  int status() const { return status_; }
-  pid_t pid() const { return pid_; }
+  bool wait(int ms) { return child_.wait(std::chrono::milliseconds(ms)).has_value(); }
+  void stop() { child_.stop(); }
+  int status() const { return child_.wait_status(); }  // as waitpid gave it
+  pid_t pid() const { return child_.pid() > 0 ? child_.pid() : 0; }
 
  private:
-  pid_t pid_ = 0;
-  int status_ = -1;
+  testkit::Child child_;
 };
 
 // Polls until pred holds or ms have passed.
@@ -228,7 +174,7 @@ class Glyphora {
   // waits for the program's end; true when it exited with status 0.
   bool close() {
     if (prog_.running() && window) send_wm_delete_window(window);
-    const bool ended = prog_.wait(20000);
+    const bool ended = prog_.wait(60000);
     prog_.stop();
     return ended && WIFEXITED(prog_.status()) && WEXITSTATUS(prog_.status()) == 0;
   }

@@ -30,6 +30,8 @@ struct ChildOptions {
   std::string err = "/dev/null";  // standard error
   std::vector<std::string> env = {};  // "NAME=value": put in place of the test's own NAME
   std::vector<int> closeFds = {};     // descriptors of the test the child must not hold
+  bool append = false;                // add to out and err instead of emptying them
+  std::string cwd = "";               // the child's working folder ("": the test's)
 };
 
 // The exit status of a wait status; 128 + the signal for a killed process.
@@ -53,6 +55,7 @@ class Child {
       stop();
       pid_ = std::exchange(c.pid_, -1);
       status_ = std::exchange(c.status_, std::nullopt);
+      raw_ = c.raw_;
       error_ = c.error_;
     }
     return *this;
@@ -62,6 +65,7 @@ class Child {
   bool started() const { return pid_ > 0 || status_.has_value(); }
   pid_t pid() const { return pid_; }
   int start_error() const { return error_; }  // errno of a program that could not be run
+  int wait_status() const { return raw_; }    // as waitpid gave it, once collected
 
   // The exit status once the child has ended (collected then); nullopt while it runs.
   std::optional<int> poll() {
@@ -78,6 +82,7 @@ class Child {
     ::kill(-pid_, SIGKILL);
     int status = 0;
     status_ = ::waitpid(pid_, &status, 0) == pid_ ? exit_code(status) : -1;
+    raw_ = status;
     pid_ = -1;
     return status_;
   }
@@ -116,6 +121,7 @@ class Child {
     ::kill(-pid_, SIGKILL);
     int status = 0;
     status_ = ::waitpid(pid_, &status, 0) == pid_ ? exit_code(status) : -1;
+    raw_ = status;
     pid_ = -1;
     return *status_;
   }
@@ -158,10 +164,12 @@ class Child {
       if (::getppid() != parent) ::_exit(127);  // the test ended before prctl
       ::close(report[0]);
       for (int fd : o.closeFds) ::close(fd);
+      const int mode = O_WRONLY | O_CREAT | (o.append ? O_APPEND : O_TRUNC);
       int in = ::open("/dev/null", O_RDONLY);
-      int out = ::open(o.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      int err = o.err == o.out ? out : ::open(o.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+      int out = ::open(o.out.c_str(), mode, 0644);
+      int err = o.err == o.out ? out : ::open(o.err.c_str(), mode, 0644);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          (!o.cwd.empty() && ::chdir(o.cwd.c_str()) != 0)) {
         int e = errno;
         (void)!::write(report[1], &e, sizeof e);
         ::_exit(127);
@@ -188,6 +196,7 @@ class Child {
   }
   pid_t pid_ = -1;
   std::optional<int> status_;
+  int raw_ = -1;
   int error_ = 0;
 };
 
