@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test.
-# GUI tests need a display: the whole run gets an X server of its own (Xvfb).
+# GUI tests need a display: the whole run goes under xvfb-run.
 set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
@@ -12,20 +12,10 @@ cmake --build "$build" -j "$jobs" >/dev/null   # fail here when the build failed
 cd "$build"
 run=(ctest --output-on-failure -j "$jobs" "$@")
 if [ -z "${DISPLAY:-}" ]; then
-  # Xvfb picks a free display number itself and writes it once it accepts
-  # clients (xvfb-run -a guesses one first, which fails when another run on
-  # the machine takes the same number at the same moment). It ends with
-  # this script.
-  fifo=$(mktemp -u)
-  mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" </dev/null >/dev/null 2>&1 &
-  xvfb=$!
-  trap 'kill $xvfb 2>/dev/null || true; wait $xvfb 2>/dev/null || true; rm -f "$fifo"' EXIT
-  trap 'exit 143' TERM INT HUP
-  number=
-  read -r -t 120 number <"$fifo" || true
-  [ -n "$number" ] || { echo "test.sh: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=:$number
+  # xvfb-run -a takes the first free display number from the one given; a
+  # start picked at random keeps two runs on one machine from reaching for
+  # the same number at the same moment.
+  run=(xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}")
 fi
 # CTest's output is kept in ctest.log; its summary line comes again last,
 # where the reader of a long log looks first.
