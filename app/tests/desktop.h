@@ -81,44 +81,13 @@ class Desktop {
   Desktop(int width, int height, int bottomMargin, const desk_fs::path& folder)
       : width(width), height(height), folder_(folder) {
     desk_fs::create_directories(folder_);
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    if (!xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp"}, {},
-                     "/dev/null", fds[1])) {
-      close(fds[0]);
-      close(fds[1]);
-      return;
+    // On a loaded machine an X server now and then is gone again before its
+    // first client connects: a fresh one is tried before the test gives up.
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+      wm_.stop();
+      xvfb_.stop();
+      ready = try_start(bottomMargin);
     }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients (or closes
-    // the pipe when it fails).
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    display = ":" + number;
-    setenv("DISPLAY", display.c_str(), 1);  // the test's own X helpers talk to this desktop
-    // openbox with a strip of bottomMargin pixels kept free, as a taskbar keeps it.
-    std::ifstream in("/etc/xdg/openbox/rc.xml");
-    std::stringstream rc;
-    rc << in.rdbuf();
-    std::string text = rc.str();
-    const std::string from = "<bottom>0</bottom>";
-    if (auto p = text.find(from); p != std::string::npos)
-      text.replace(p, from.size(), "<bottom>" + std::to_string(bottomMargin) + "</bottom>");
-    const desk_fs::path config = folder_ / "rc.xml";
-    std::ofstream(config) << text;
-    if (!wm_.start({"openbox", "--config-file", config.string()}, {{"DISPLAY", display}},
-                   (folder_ / "openbox.log").string()))
-      return;
-    // Ready once it publishes the work area with the strip left out.
-    ready = poll_until([&] {
-      auto area = root_property(display, "_NET_WORKAREA");
-      return area.size() >= 4 && area[3] == height - bottomMargin;
-    });
   }
   ~Desktop() {
     wm_.stop();
@@ -147,6 +116,51 @@ class Desktop {
   bool ready = false;
 
  private:
+  // Xvfb (its display number from -displayfd), then openbox once the server
+  // answers; true when openbox publishes the work area with the strip left out.
+  bool try_start(int bottomMargin) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    if (!xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp"}, {},
+                     (folder_ / "xvfb.log").string(), fds[1])) {
+      close(fds[0]);
+      close(fds[1]);
+      return false;
+    }
+    close(fds[1]);
+    // Xvfb writes its display number once it accepts clients (or closes
+    // the pipe when it fails).
+    std::string number;
+    char c = 0;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) return false;
+    display = ":" + number;
+    setenv("DISPLAY", display.c_str(), 1);  // the test's own X helpers talk to this desktop
+    if (!poll_until([&] { return xvfb_.running() && display_answers(display); }, 20000)) return false;
+    // openbox with a strip of bottomMargin pixels kept free, as a taskbar keeps it.
+    std::ifstream in("/etc/xdg/openbox/rc.xml");
+    std::stringstream rc;
+    rc << in.rdbuf();
+    std::string text = rc.str();
+    const std::string from = "<bottom>0</bottom>";
+    if (auto p = text.find(from); p != std::string::npos)
+      text.replace(p, from.size(), "<bottom>" + std::to_string(bottomMargin) + "</bottom>");
+    const desk_fs::path config = folder_ / "rc.xml";
+    std::ofstream(config) << text;
+    if (!wm_.start({"openbox", "--config-file", config.string()}, {{"DISPLAY", display}},
+                   (folder_ / "openbox.log").string()))
+      return false;
+    // Ready once it publishes the work area with the strip left out.
+    return poll_until([&] {
+      if (!wm_.running()) return true;  // ended: judged below
+      auto area = root_property(display, "_NET_WORKAREA");
+      return area.size() >= 4 && area[3] == height - bottomMargin;
+    }, 60000) && wm_.running();
+  }
+
   desk_fs::path folder_;
   Child xvfb_, wm_;
 };

@@ -91,7 +91,7 @@ class BatchPanel : public DesktopTest, public ::testing::WithParamInterface<std:
 
 TEST_P(BatchPanel, ShowsReloadEditAndStopAndStopEndsARun) {
   const auto [screen, mode] = GetParam();
-  open(screen, 0, mode);
+  ASSERT_NO_FATAL_FAILURE(open(screen, 0, mode));
   const fs::path data = dir / "rows.xls";
   testkit::run("/usr/bin/python3 '" + std::string(GLY_SOURCE_DIR) + "/app/tests/make_rows_xls.py' '" + data.string() +
                "' 3000");
@@ -190,7 +190,7 @@ class SmallWindow : public DesktopTest, public ::testing::WithParamInterface<std
 };
 
 TEST_P(SmallWindow, MaximizedAboveATaskbarKeepsGenerateAndTheStatusInReach) {
-  open({1366, 768}, 40, GetParam());
+  ASSERT_NO_FATAL_FAILURE(open({1366, 768}, 40, GetParam()));
   const Box work = desk->work_area();
   ASSERT_EQ(work.h, 728);
   // Fitted to the work area from the start.
@@ -206,7 +206,7 @@ TEST_P(SmallWindow, MaximizedAboveATaskbarKeepsGenerateAndTheStatusInReach) {
 }
 
 TEST_P(SmallWindow, ResizedSmallKeepsGenerateAndTheStatusInReach) {
-  open({1366, 768}, 40, GetParam());
+  ASSERT_NO_FATAL_FAILURE(open({1366, 768}, 40, GetParam()));
   desk->xdo("windowsize " + std::to_string(program->window) + " 1000 480");
   // The window manager lets this resize go below the least size the
   // window sets; the window holds it then.
