@@ -28,11 +28,11 @@ function(gly_library name)
   endif()
 endfunction()
 
-# gly_test(NAME SOURCES t.cpp ... [DEPS lib ...] [GUI] [TIMEOUT s])
+# gly_test(NAME SOURCES t.cpp ... [DEPS lib ...] [GUI] [TIMEOUT s] [LOCK resource])
 # A GoogleTest executable; its cases are registered with CTest one by one.
 # GUI tests carry the label "gui" and need a display (test.sh runs CTest under xvfb-run).
 function(gly_test name)
-  cmake_parse_arguments(A "GUI" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "TIMEOUT;LOCK" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS} gly::testkit GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -47,6 +47,10 @@ function(gly_test name)
     # One X display for every GUI test: focus, the clipboard and the PRIMARY
     # selection belong to the display, so GUI tests run one after another.
     set(extra RESOURCE_LOCK x_display)
+  elseif(A_LOCK)
+    # Tests that share something of the machine (their own X servers, which
+    # find a free display number at start) run one after another.
+    set(extra RESOURCE_LOCK ${A_LOCK})
   endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -81,11 +81,13 @@ class Desktop {
   Desktop(int width, int height, int bottomMargin, const desk_fs::path& folder)
       : width(width), height(height), folder_(folder) {
     desk_fs::create_directories(folder_);
-    // On a loaded machine an X server now and then is gone again before its
-    // first client connects: a fresh one is tried before the test gives up.
-    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+    // On a loaded machine openbox now and then cannot open a display that
+    // has just come up: a fresh server is tried, after a pause, before the
+    // test gives up.
+    for (int attempt = 0; attempt < 4 && !ready; ++attempt) {
       wm_.stop();
       xvfb_.stop();
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(2 * attempt));
       ready = try_start(bottomMargin);
     }
   }
