@@ -294,9 +294,9 @@ void Host::resize_root() {
   std::string spec = size_text(want);
   if (mapped) spec += place_text(keep_inside(geometry_xy(root->geometry()), want, frame, work));
   else {
-    // Centred in the work area at its first showing.
-    const Position at{work.x + std::max(0, (work.width - want.width - frame.left - frame.right) / 2),
-                      work.y + std::max(0, (work.height - want.height - frame.top - frame.bottom) / 2)};
+    // At the work area's top left corner at its first showing, where it
+    // has always opened (on a bare X server that is the screen's corner).
+    const Position at{work.x, work.y};
     spec += place_text(at);
   }
   asked_.push_back(want);
