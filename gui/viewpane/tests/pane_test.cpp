@@ -63,6 +63,9 @@ TEST_F(PaneTest, StartZoomIsClampedAndExpertModeBindsTheBrush) {
 
 TEST_F(PaneTest, ZoomBelowPutsTheSelectorInRow20AndWaitsForThePointer) {
   viewpane::ViewPane::zoomBelow = true;
+  // The pointer that an earlier test left over the window's corner would
+  // send a real <Enter> as the window maps.
+  testkit::shell("xdotool mousemove 1200 1000");
   build();
   EXPECT_EQ(pane->zoomCombo->grid_info().at("row"), "20");
   EXPECT_EQ(pane->toggledPreview->grid_info().at("pady"), "1 2");
