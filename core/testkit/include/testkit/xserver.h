@@ -194,8 +194,8 @@ class XServer {
         }
         if (!running()) {
           child.stop();
-          return with_log("the X server " + display_ + " ended while " + c.name + " started; " + log_ + ":\n" +
-                          file_tail(log_));
+          return with_log("the X server " + display_ + " ended while " + c.name + " started" +
+                          (log_ == "/dev/null" ? "" : "; " + log_ + ":\n" + file_tail(log_)));
         }
         if (d::clock::now() >= end) {
           child.stop();
