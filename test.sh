@@ -14,8 +14,10 @@ run=(ctest --output-on-failure -j "$jobs" "$@")
 if [ -z "${DISPLAY:-}" ]; then
   # xvfb-run -a takes the first free display number from the one given; a
   # start picked at random keeps two runs on one machine from reaching for
-  # the same number at the same moment.
-  run=(xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp" "${run[@]}")
+  # the same number at the same moment. -noreset: a server that resets when
+  # its last client leaves refuses a client connecting meanwhile, and GUI
+  # tests connect one after another.
+  run=(xvfb-run -a -n $((100 + RANDOM % 800)) -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "${run[@]}")
 fi
 # CTest's output is kept in ctest.log; its summary line comes again last,
 # where the reader of a long log looks first.

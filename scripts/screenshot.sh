@@ -7,7 +7,9 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here/docs/main-window.png}")
 build=$(realpath -m "${2:-$here/build}")
 if [ -z "${GLY_SCREENSHOT_DISPLAY:-}" ]; then
-  exec env GLY_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$out" "$build"
+  # -noreset: the server takes the program and every xdotool and import
+  # after it, however they come and go.
+  exec env GLY_SCREENSHOT_DISPLAY=1 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$0" "$out" "$build"
 fi
 "$build/bin/glyphora" --resources "$here/resources" </dev/null &
 pid=$!

@@ -1,10 +1,12 @@
 // A desktop of the test's own for bin/glyphora: an Xvfb screen of a given
-// size (its display number from -displayfd), Debian's openbox managing it
-// (with a taskbar strip kept free at the bottom where asked), and the
-// program started on it. Every process is started here and ended and reaped
-// here, by its id; every wait has a deadline. The program is only looked at
-// through Tk's send (winfo questions, nothing that changes it) and driven
-// with xdotool, as a user would.
+// size (testkit::XServer: a free display number, never reset), Debian's
+// openbox managing it (with a taskbar strip kept free at the bottom where
+// asked), and the program started on it. Every process is started here and
+// ended and reaped here, by its id; every wait has a deadline. A program the
+// server refused at its start is started again on the same server; one that
+// does not come up is named, with its log, in `failure`. The program is only
+// looked at through Tk's send (winfo questions, nothing that changes it) and
+// driven with xdotool, as a user would.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,12 +27,15 @@
 
 #include "testkit/child.h"
 #include "testkit/command.h"
+#include "testkit/xserver.h"
 #include "wmclose.h"
 #include "xwm.h"
 
 namespace app_test {
 
 namespace desk_fs = std::filesystem;
+
+class Glyphora;
 
 // A child process, ended (SIGTERM, then SIGKILL after a while) and reaped
 // when the object goes, with its whole process group; the kernel ends it
@@ -55,6 +61,7 @@ class Child {
   pid_t pid() const { return child_.pid() > 0 ? child_.pid() : 0; }
 
  private:
+  friend class Glyphora;  // starts it through the desktop's server
   testkit::Child child_;
 };
 
@@ -81,19 +88,18 @@ class Desktop {
   Desktop(int width, int height, int bottomMargin, const desk_fs::path& folder)
       : width(width), height(height), folder_(folder) {
     desk_fs::create_directories(folder_);
-    // On a loaded machine openbox now and then cannot open a display that
-    // has just come up: a fresh server is tried, after a pause, before the
-    // test gives up.
-    for (int attempt = 0; attempt < 4 && !ready; ++attempt) {
-      wm_.stop();
-      xvfb_.stop();
+    // A server that fails itself (ends, or never answers) is replaced by a
+    // fresh one after a pause; openbox refused at its start is tried again
+    // on the same server (testkit::XServer::start_client).
+    for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(2 * attempt));
       ready = try_start(bottomMargin);
+      if (!ready && server_ && server_->ready() && server_->running()) break;  // the server was not at fault
     }
   }
   ~Desktop() {
     wm_.stop();
-    xvfb_.stop();
+    server_.reset();
   }
   // A shell command's output with DISPLAY set to this desktop.
   std::string run(const std::string& cmd, int* status = nullptr) const {
@@ -104,7 +110,7 @@ class Desktop {
     if (a.size() < 4) return {};
     return {static_cast<int>(a[0]), static_cast<int>(a[1]), static_cast<int>(a[2]), static_cast<int>(a[3])};
   }
-  bool wm_running() { return wm_.running(); }
+  bool wm_running() { return wm_.pid() > 0 && !wm_.poll(); }
   void xdo(const std::string& words) const {
     int status = 0;
     run("xdotool " + words, &status);
@@ -116,32 +122,24 @@ class Desktop {
   const int width, height;
   std::string display;
   bool ready = false;
+  std::string failure;  // why it is not ready: the program that did not come up, and its log
 
  private:
-  // Xvfb (its display number from -displayfd), then openbox once the server
-  // answers; true when openbox publishes the work area with the strip left out.
+  friend class Glyphora;
+
+  // Xvfb, then openbox once the server answers; true when openbox publishes
+  // the work area with the strip left out.
   bool try_start(int bottomMargin) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    const std::string size = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    if (!xvfb_.start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size, "-nolisten", "tcp"}, {},
-                     (folder_ / "xvfb.log").string(), fds[1])) {
-      close(fds[0]);
-      close(fds[1]);
+    wm_.stop();
+    server_.reset();
+    server_ = std::make_unique<testkit::XServer>(width, height,
+                                                 testkit::XServerOptions{.log = (folder_ / "xvfb.log").string()});
+    if (!server_->ready()) {
+      failure += server_->failure() + "\n";
       return false;
     }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients (or closes
-    // the pipe when it fails).
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display = ":" + number;
+    display = server_->display();
     setenv("DISPLAY", display.c_str(), 1);  // the test's own X helpers talk to this desktop
-    if (!poll_until([&] { return xvfb_.running() && display_answers(display); }, 20000)) return false;
     // openbox with a strip of bottomMargin pixels kept free, as a taskbar keeps it.
     std::ifstream in("/etc/xdg/openbox/rc.xml");
     std::stringstream rc;
@@ -152,19 +150,25 @@ class Desktop {
       text.replace(p, from.size(), "<bottom>" + std::to_string(bottomMargin) + "</bottom>");
     const desk_fs::path config = folder_ / "rc.xml";
     std::ofstream(config) << text;
-    if (!wm_.start({"openbox", "--config-file", config.string()}, {{"DISPLAY", display}},
-                   (folder_ / "openbox.log").string()))
-      return false;
-    // Ready once it publishes the work area with the strip left out.
-    return poll_until([&] {
-      if (!wm_.running()) return true;  // ended: judged below
-      auto area = root_property(display, "_NET_WORKAREA");
-      return area.size() >= 4 && area[3] == height - bottomMargin;
-    }, 60000) && wm_.running();
+    const std::string log = (folder_ / "openbox.log").string();
+    // Up once it publishes the work area with the strip left out.
+    const std::string why = server_->start_client(
+        wm_, {.name = "openbox",
+              .argv = {"openbox", "--config-file", config.string()},
+              .options = {.out = log, .err = log},
+              .up = [&] {
+                auto area = root_property(display, "_NET_WORKAREA");
+                return area.size() >= 4 && area[3] == height - bottomMargin;
+              },
+              .deadline = std::chrono::seconds(60)});
+    if (why.empty()) return true;
+    failure += why + "\n";
+    return false;
   }
 
   desk_fs::path folder_;
-  Child xvfb_, wm_;
+  std::unique_ptr<testkit::XServer> server_;
+  testkit::Child wm_;
 };
 
 // bin/glyphora on a desktop.
@@ -174,16 +178,27 @@ class Glyphora {
       : desk_(desk), folder_(folder) {
     desk_fs::create_directories(folder_ / "home");
     writeQuery();
-    if (!prog_.start({binary, "--mode", mode}, {{"DISPLAY", desk.display}, {"HOME", (folder_ / "home").string()}},
-                     (folder_ / "glyphora.log").string(), -1, folder_.string()))
+    if (!desk_.server_) {
+      failure = "no desktop to start it on";
       return;
+    }
+    const std::string log = (folder_ / "glyphora.log").string();
     // Up once its main window is mapped and answers.
-    ready = poll_until([&] {
-      std::string id = desk_.run("xdotool search --name '^Glyphora$'");
-      if (id.empty()) return false;
-      window = std::stoul(id.substr(0, id.find('\n')));
-      return ask("ismapped .") == "1";
-    }, 60000);
+    failure = desk_.server_->start_client(
+        prog_.child_, {.name = "bin/glyphora",
+                       .argv = {binary, "--mode", mode},
+                       .options = {.out = log,
+                                   .err = log,
+                                   .env = {"HOME=" + (folder_ / "home").string()},
+                                   .cwd = folder_.string()},
+                       .up = [&] {
+                         std::string id = desk_.run("xdotool search --name '^Glyphora$'");
+                         if (id.empty()) return false;
+                         window = std::stoul(id.substr(0, id.find('\n')));
+                         return ask("ismapped .") == "1";
+                       },
+                       .deadline = std::chrono::seconds(60)});
+    ready = failure.empty();
   }
   ~Glyphora() { close(); }
   // Closes the window as the window manager does (WM_DELETE_WINDOW) and
@@ -232,6 +247,7 @@ class Glyphora {
   Child& process() { return prog_; }
 
   bool ready = false;
+  std::string failure;  // why it is not ready: what it did, and its log
   unsigned long window = 0;
 
  private:

@@ -46,9 +46,9 @@ class DesktopTest : public ::testing::Test {
   }
   void open(Screen s, int bottomMargin, const std::string& mode) {
     desk = std::make_unique<Desktop>(s.w, s.h, bottomMargin, dir / "x");
-    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up";
+    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up: " << desk->failure;
     program = std::make_unique<Glyphora>(*desk, kBinary, mode, dir / "run");
-    ASSERT_TRUE(program->ready) << "the main window did not appear";
+    ASSERT_TRUE(program->ready) << "the main window did not appear: " << program->failure;
     // Generated and checked once: the window is laid out.
     ASSERT_TRUE(poll_until([&] { return !program->button("ok.").path.empty(); }, 60000));
   }

@@ -6,10 +6,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "app/host.h"
 #include "app/wires.h"
@@ -18,9 +22,9 @@
 #include "imaging/png_io.h"
 #include "recordsheet/batch.h"
 #include "stylepane/stylepane.h"
-#include "testkit/child.h"
 #include "testkit/command.h"
 #include "testkit/tempdir.h"
+#include "testkit/xserver.h"
 #include "tk/testing.h"
 #include "viewpane/viewpane.h"
 #include "pane_slots.h"
@@ -36,41 +40,47 @@ using app_test::xdo;
 
 constexpr int kScreenW = 1600, kScreenH = 1000;
 
-// An X server 1600 × 1000 for this test binary alone, started before Tk
-// opens its display.
+// An X server 1600 × 1000 for this test binary alone, with Tk's display
+// opened on it before the first test.
 class OwnScreen : public ::testing::Environment {
  public:
   void SetUp() override {
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo"})
       if (!testkit::have(tool)) missing += std::string(missing.empty() ? "" : ", ") + tool;
     if (!missing.empty()) return;
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    const std::string fd = std::to_string(fds[1]);
-    const std::string size = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
-    server = testkit::Child({"Xvfb", "-displayfd", fd, "-screen", "0", size, "-nolisten", "tcp"},
-                            {.closeFds = {fds[0]}});
-    close(fds[1]);
-    if (!server.started()) {
-      close(fds[0]);
+    server = std::make_unique<testkit::XServer>(kScreenW, kScreenH);
+    if (!server->ready()) {
+      failure = server->failure();
       return;
     }
-    // Xvfb writes its display number once it accepts clients (the pipe
-    // closes should it end first).
-    std::string number;
-    char c = 0;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    ready = true;
+    setenv("DISPLAY", server->display().c_str(), 1);
+    // Tk connects right after the server's probe: a start the server
+    // refused is tried again, for a minute at most.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int attempt = 1;; ++attempt) {
+      try {
+        tk::interp();
+        ready = true;
+        return;
+      } catch (const std::exception& e) {
+        const std::string said = e.what();
+        if (said.find("couldn't connect to display") == std::string::npos ||
+            std::chrono::steady_clock::now() >= end) {
+          failure = "Tk could not connect to " + server->display() + " (start " + std::to_string(attempt) +
+                    "): " + said;
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100 * attempt, 1000)));
+    }
   }
-  void TearDown() override { server.stop(); }
+  void TearDown() override { server.reset(); }
   static inline bool ready = false;
   static inline std::string missing;  // tools not installed (scripts/deps.txt has them)
+  static inline std::string failure;  // why the screen is not there
 
  private:
-  testkit::Child server;
+  std::unique_ptr<testkit::XServer> server;
 };
 
 [[maybe_unused]] ::testing::Environment* const own_screen = ::testing::AddGlobalTestEnvironment(new OwnScreen);
@@ -107,7 +117,7 @@ class Screen : public tk::testing::GuiTest {
   // start() sets the window up, with the mode of the test.
   void SetUp() override {
     ASSERT_TRUE(OwnScreen::missing.empty()) << "not installed: " << OwnScreen::missing;
-    ASSERT_TRUE(OwnScreen::ready) << "Xvfb did not start";
+    ASSERT_TRUE(OwnScreen::ready) << OwnScreen::failure;
   }
   void TearDown() override {
     if (!host) return;

@@ -29,13 +29,6 @@ std::vector<long> root_property(const std::string& display, const std::string& n
   return out;
 }
 
-bool display_answers(const std::string& display) {
-  Display* d = XOpenDisplay(display.c_str());
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
 bool request_maximize(const std::string& display, unsigned long window) {
   return send_client_message(display, 0, window, "_NET_WM_STATE",
                              {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"},

@@ -12,9 +12,6 @@ namespace app_test {
 // `display` ("" for none or when it cannot be opened).
 std::vector<long> root_property(const std::string& display, const std::string& name);
 
-// Whether a client can connect to the display now.
-bool display_answers(const std::string& display);
-
 // Asks the window manager to maximize the client window (both directions),
 // as a pager or a title-bar button does: a _NET_WM_STATE client message.
 bool request_maximize(const std::string& display, unsigned long window);
