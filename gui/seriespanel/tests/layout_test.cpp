@@ -242,10 +242,27 @@ TEST_F(Layout, TheVCardPageShowsItsWholeRowAndAVCardInTheMainWindow) {
 
 TEST_F(Layout, InputWarnings) {
   auto& page = make_page();
-  page.load_data_file(FIXTURES + "duplicates.xls");
-  EXPECT_EQ(page.input_warning_text(), "Warning: Duplicate output filenames.\nWarning: Duplicate qrdata.");
-  EXPECT_TRUE(shown(*page.labelInputWarning));
-  EXPECT_EQ(page.labelInputWarning->get(), page.input_warning_text());
+  // The warning says how many rows take the file name of an earlier row and
+  // names the first few, as sheet rows; names that collide in one format only
+  // ("Same" and "same.png") are told apart.
+  const std::pair<const char*, std::string> cases[] = {
+      {"duplicates.xls",
+       "Warning: Duplicate output filenames.\n"
+       "As .png files, 1 row shares a file name with an earlier row: row 3.\n"
+       "As .tif files, no row shares a file name with an earlier row.\n"
+       "Warning: Duplicate qrdata."},
+      {"duplicate_names.xls",
+       "Warning: Duplicate output filenames.\n3 rows share a file name with an earlier row: rows 4, 6, 7."},
+      {"one_name.xls",
+       "Warning: Duplicate output filenames.\n"
+       "8 rows share a file name with an earlier row: rows 3, 4, 5, 6, 7 and 3 more."},
+  };
+  for (const auto& [fixture, text] : cases) {
+    page.load_data_file(FIXTURES + fixture);
+    EXPECT_EQ(page.input_warning_text(), text) << fixture;
+    EXPECT_TRUE(shown(*page.labelInputWarning)) << fixture;
+    EXPECT_EQ(page.labelInputWarning->get(), text) << fixture;
+  }
   EXPECT_EQ(page.labelInputWarning->grid_info().at("row"), "30");
   page.load_data_file(FIXTURES + "three.xls");
   EXPECT_EQ(page.input_warning_text(), "");
