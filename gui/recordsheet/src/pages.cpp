@@ -435,7 +435,7 @@ void VCardPage::open_vcard_file() {
   std::string initial = path && !path->empty() ? *path : tools::make_unicode(appconf::prj().attr("path"));
   tk::FileDialogOptions o;
   o.title = "vCard file";
-  o.filetypes = tk::with_capitals({{"vCard 2.1, 3.0", {"*.vcf"}}});
+  o.filetypes = tk::any_letter_case({{"vCard 2.1, 3.0", {"*.vcf"}}});
   o.defaultextension = ".vcf";
   o.initialdir = initial;
   const std::string name = askopenfilename(o);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -586,24 +587,30 @@ TEST_F(VCardPageTest, ImportOfANonCardAndTheDialogFolder) {
 }
 
 // Tk's own dialog, as a user meets it on X11, where its patterns are
-// case-sensitive: it lists the cards in either letter case, and nothing else,
+// case-sensitive: it lists the cards in any letter case, and nothing else,
 // and the one typed in is imported.
-TEST_F(VCardPageTest, TheImportDialogListsCardsInCapitalLettersAndImportsThem) {
+TEST_F(VCardPageTest, TheImportDialogListsCardsInAnyLetterCaseAndImportsThem) {
   const std::filesystem::path cards = dir / "cards";
   ASSERT_TRUE(make_foreign_vcards(cards)) << "make_vcards.py failed";
-  std::filesystem::rename(cards / "vobject30.vcf", cards / "CONTACT.VCF");
+  std::filesystem::rename(cards / "vobject30.vcf", cards / "Contact.Vcf");
+  std::filesystem::copy_file(cards / "Contact.Vcf", cards / "CONTACT.VCF");
   std::ofstream(cards / "notes.txt") << "just text\n";
   std::ofstream(cards / "BOOK.XLSX") << "no card\n";
+  std::ofstream(cards / "card.vcf.txt") << "no card\n";
   std::vector<std::string> want;
-  for (auto& e : std::filesystem::directory_iterator(cards))
-    if (e.path().extension() == ".vcf" || e.path().extension() == ".VCF") want.push_back(e.path().filename().string());
+  for (auto& e : std::filesystem::directory_iterator(cards)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".vcf") want.push_back(e.path().filename().string());
+  }
   std::sort(want.begin(), want.end());
   vc->path = cards.string();
   std::vector<std::string> listed;
-  tk::testing::FileDialogAnswer answer("CONTACT.VCF", listed);
+  tk::testing::FileDialogAnswer answer("Contact.Vcf", listed);
   vc->open_vcard_file();
   EXPECT_EQ(listed, want);
-  EXPECT_NE(std::find(listed.begin(), listed.end(), "CONTACT.VCF"), listed.end());
+  for (const char* name : {"Contact.Vcf", "CONTACT.VCF", "android21.vcf"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
   EXPECT_EQ(vc->firstName->get(), "Ann");
   EXPECT_EQ(vc->lastName->get(), "Lee");

@@ -290,7 +290,7 @@ void SeriesPage::load_data_file(const std::string& filename_) {
 void SeriesPage::ask_data_file() {
   tk::FileDialogOptions o;
   o.title = "Glyphora: Open " + display_prefix() + " Spreadsheet";
-  o.filetypes = tk::with_capitals({{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}});
+  o.filetypes = tk::any_letter_case({{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}});
   o.initialdir = path;
   o.initialfile = basename;
   std::string chosen = dialogs().askopenfilename(o);
