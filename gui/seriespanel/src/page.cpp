@@ -196,8 +196,10 @@ void SeriesPage::build_fields() {
       labelPreview = label(nullptr, "", {{"style", "BatchPreviewStyle.Label"}});
       gri(labelPreview, {{"row", 10}, {"column", 20}, {"columnspan", 100}});
     }
-    labelInputWarning = label(nullptr, "", {{"foreground", "red"}});
-    gri(labelInputWarning, {{"row", 30}, {"column", 10}, {"columnspan", 100}});
+    // Its lines may name many rows: wrapped to the column, never wider.
+    labelInputWarning = fit_label(nullptr, widgetkit::Fit::Wrap, "");
+    labelInputWarning->configure({{"foreground", "red"}});
+    gri(labelInputWarning, {{"row", 30}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
     grid_remove(*labelInputWarning);
   }
   separator = separator_line(30);

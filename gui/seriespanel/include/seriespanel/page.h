@@ -193,7 +193,7 @@ class SeriesPage {
   // --- widgets (build_fields)
   std::shared_ptr<widgetkit::FitLabel> labelDataFile;
   std::shared_ptr<widgetkit::Label> labelPreview;
-  std::shared_ptr<widgetkit::Label> labelInputWarning;
+  std::shared_ptr<widgetkit::FitLabel> labelInputWarning;
   std::shared_ptr<widgetkit::Frame> separator;
   std::shared_ptr<widgetkit::FitLabel> labelOutputFolder;
   std::shared_ptr<widgetkit::Frame> frameStop;
