@@ -264,6 +264,15 @@ proc walk {w text} {
   }
   return $out
 }
+# The first widget, depth first, whose text begins with prefix ("" when none).
+proc first {w prefix} {
+  foreach c [ask winfo children $w] {
+    if {![catch {ask $c cget -text} t] && [string first $prefix $t] == 0} { return $c }
+    set f [first $c $prefix]
+    if {$f ne ""} { return $f }
+  }
+  return ""
+}
 proc boxof {w} { return [list [ask winfo rootx $w] [ask winfo rooty $w] [ask winfo width $w] [ask winfo height $w]] }
 set what [lindex $argv 0]
 if {$what eq "box"} {
@@ -283,6 +292,19 @@ if {$what eq "box"} {
     set res "$b $x $y $w $h $l $t [expr {$r-$l}] [expr {$bo-$t}]"
   }
   puts $res
+} elseif {$what eq "textof"} {
+  # The whole text of the first widget whose text begins with the words given.
+  set w [first . [lindex $argv 1]]
+  if {$w ne ""} { puts -nonewline [ask $w cget -text] }
+} elseif {$what eq "colourof"} {
+  puts [ask [lindex $argv 1] cget -foreground]
+} elseif {$what eq "pathof"} {
+  puts [first . [lindex $argv 1]]
+} elseif {$what eq "listed"} {
+  # The names Tk's open dialog lists, one a line.
+  set icons .__tk_filedialog.contents.icons
+  set n [ask $icons index end]
+  for {set i 0} {$i < $n} {incr i} { puts [ask $icons get $i] }
 } elseif {$what eq "minsize"} {
   puts [ask wm minsize .]
 } elseif {$what eq "find"} {

@@ -2,11 +2,13 @@
 // the Batch... panel shows Reload, Edit and Stop where a click reaches them
 // and Stop ends a run; a window maximized above a taskbar, or made small,
 // keeps Generate QR and the status line in reach; zooming and opening
-// panels keep the size the window was given.
+// panels keep the size the window was given; a batch with duplicate file
+// names says which rows lose their files and how many were replaced.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "testkit/command.h"
@@ -153,6 +155,71 @@ INSTANTIATE_TEST_SUITE_P(Screens, BatchPanel,
                            const Screen s = std::get<0>(info.param);
                            return std::to_string(s.w) + "x" + std::to_string(s.h) + "_" + std::get<1>(info.param);
                          });
+
+// A sheet of six rows with three file names, in a folder with workbooks of
+// other letter cases: the open dialog lists every workbook ("Mixed.Xls"
+// among them) and nothing else; loaded, the duplicate warning names the rows
+// whose files later rows replace, without widening the window; after the
+// run it is still shown, and the progress line says how many files were
+// replaced. Each file holds the last row of its name.
+TEST_F(DesktopTest, ABatchWithDuplicateNamesSaysWhatItReplaced) {
+  const Screen screen{1366, 768};
+  ASSERT_NO_FATAL_FAILURE(open(screen, 0, "easy"));
+  const fs::path books = dir / "books";
+  fs::create_directories(books);
+  const fs::path fixture = fs::path(GLY_SOURCE_DIR) / "gui/seriespanel/tests/fixtures/duplicate_names.xls";
+  for (const char* name : {"Mixed.Xls", "BOOK.XLSX", "lower.xlsx", "notes.txt", "card.vcf"})
+    fs::copy_file(fixture, books / name);
+
+  program->click(program->button("Batch...").box);
+  ASSERT_TRUE(poll_until([&] { return !program->button("Load...").path.empty(); }, 20000));
+  const Box before = window();
+  program->click(program->button("Load...").box);
+  ASSERT_TRUE(poll_until([&] { return !desk->run("xdotool search --onlyvisible --name 'Open .*Spreadsheet'").empty(); }, 20000));
+  // The dialog opens in the project's folder: the user types the folder first.
+  desk->xdo("type --delay 10 '" + books.string() + "/'");
+  desk->xdo("key Return");
+  std::string listed;
+  EXPECT_TRUE(poll_until([&] {
+    listed = program->ask("listed");
+    return listed.find("Mixed.Xls") != std::string::npos;
+  }, 20000)) << listed;
+  std::set<std::string> names;
+  std::istringstream lines(listed);
+  for (std::string l; std::getline(lines, l);) names.insert(l);
+  EXPECT_EQ(names, (std::set<std::string>{"BOOK.XLSX", "Mixed.Xls", "lower.xlsx"})) << listed;
+  desk->xdo("type --delay 10 'Mixed.Xls'");
+  desk->xdo("key Return");
+  ASSERT_TRUE(poll_until([&] { return desk->run("xdotool search --onlyvisible --name 'Open .*Spreadsheet'").empty(); }, 20000));
+
+  const std::string warning =
+      "Warning: Duplicate output filenames.\n3 rows share a file name with an earlier row: rows 4, 6, 7.";
+  const std::string label = program->ask("pathof 'Warning: Duplicate output filenames.'");
+  ASSERT_FALSE(label.empty()) << "no duplicate warning";
+  EXPECT_EQ(program->ask("textof 'Warning: Duplicate output filenames.'"), warning);
+  EXPECT_EQ(program->ask("ismapped " + label), "1");
+  const Box after = window();
+  EXPECT_EQ(after.w, before.w) << "the warning widened the window";
+  EXPECT_LE(after.right(), screen.w);
+
+  auto run = scroll_to("Run: Export .png (RGB Color)");
+  ASSERT_TRUE(run.inside());
+  program->click(run.box);
+  std::string progress;
+  EXPECT_TRUE(poll_until([&] {
+    progress = program->ask("textof '6 / 6'");
+    return !progress.empty();
+  }, 60000)) << program->ask("textof '0 / 6'");
+  EXPECT_EQ(progress, "6 / 6 ok (3 files replaced by later rows)");
+  EXPECT_EQ(program->ask("colourof " + program->ask("pathof '6 / 6'")), "black");
+  EXPECT_EQ(program->ask("textof 'Warning: Duplicate output filenames.'"), warning);
+  EXPECT_EQ(program->ask("ismapped " + label), "1");
+  EXPECT_EQ(outputs(), (std::set<std::string>{"a.png", "b.png", "c.png"}));
+  const fs::path out = dir / "run" / "home" / "glyr-output";
+  EXPECT_EQ(testkit::zbarimg(out / "a.png"), "duplicate names: sheet row 7");
+  EXPECT_EQ(testkit::zbarimg(out / "b.png"), "duplicate names: sheet row 6");
+  EXPECT_EQ(testkit::zbarimg(out / "c.png"), "duplicate names: sheet row 5");
+}
 
 class SmallWindow : public DesktopTest, public ::testing::WithParamInterface<std::string> {
  protected:

@@ -2,7 +2,11 @@
 // and hand-typed phone-style 2.1 and 4.0 cards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "contactcard/contactcard.h"
+#include "testkit/command.h"
+#include "testkit/tempdir.h"
 #include "tools/files.h"
 
 using namespace contactcard;
@@ -103,6 +107,40 @@ TEST(ForeignCards, Vobject40TelephoneExtension) {
   const std::string written = dumps(*res.record);
   EXPECT_NE(written.find("TEL;WORK:+14186569254,102\r\n"), std::string::npos) << written;
   EXPECT_EQ(compare_records(*res.record, *loads(Value(written)).record), Value(0));
+}
+
+// A Latin-1 2.1 card whose note ends a line with CR LF ("=0D=0A") and one
+// with LF alone ("=0A"): the record keeps the CR before "|n", the card
+// written from it holds both line ends as they came, and python3-vobject
+// reads that card's note with the same CR LF and LF.
+TEST(ForeignCards, Latin1NoteKeepsCrLfAndLoneLf) {
+  LoadResult res = load_fixture("latin21.vcf");
+  expect_fields(res, {{"firstName", "J\u00f6rg"}, {"lastName", "M\u00fcller"}, {"note", "Gr\u00fc\u00dfe\r|naus K\u00f6ln|nund Bonn"}});
+  const std::string written = dumps(*res.record);
+  EXPECT_NE(written.find("\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gr=C3=BC=C3=9Fe=0D=0Aaus K=C3=B6ln=0Aund Bonn\r\n"),
+            std::string::npos)
+      << written;
+  EXPECT_EQ(*loads(Value(written)).record, *res.record);
+
+  const auto dir = testkit::temp_folder();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  tools::write_file_atomic((dir / "written.vcf").string(), written);
+  int status = 0;
+  std::string hex = testkit::command_output("/usr/bin/python3 '" + std::string(GLY_TEST_DIR) +
+                                                "/tests/data/vobject_note.py' '" + (dir / "written.vcf").string() + "'",
+                                            &status);
+  std::filesystem::remove_all(dir);
+  ASSERT_EQ(status, 0) << hex;
+  while (!hex.empty() && hex.back() == '\n') hex.pop_back();
+  const std::string note = "Gr\u00fc\u00dfe\r\naus K\u00f6ln\nund Bonn";
+  std::string want;
+  for (unsigned char c : note) {
+    const char* digits = "0123456789abcdef";
+    want += digits[c >> 4];
+    want += digits[c & 15];
+  }
+  EXPECT_EQ(hex, want);
 }
 
 // Only a URI property's value is a URI: elsewhere "tel:" is text of the number.

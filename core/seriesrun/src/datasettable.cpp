@@ -201,15 +201,36 @@ DataSet& DataSetTable::get_row(int index) {
   return rows[static_cast<size_t>(index)];
 }
 
-bool DataSetTable::has_duplicates(const std::string& header, const std::optional<std::string>& extension) const {
+namespace {
+
+// Positions (from 0) of the rows whose `header` value, in lower case and
+// with `extension` completed as the writer completes it, an earlier row has.
+std::vector<size_t> repeated_rows(const std::vector<DataSet>& rows, const std::string& header,
+                                  const std::optional<std::string>& extension, bool firstOnly) {
+  std::vector<size_t> out;
   std::set<std::string> seen;
-  for (auto& row : rows) {
-    auto it = row.find(header);
-    if (it == row.end()) throw tools::KeyError(header);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    auto it = rows[k].find(header);
+    if (it == rows[k].end()) throw tools::KeyError(header);
     const std::string name = lower(extension && !extension->empty() ? written_file_name(it->second, *extension) : it->second);
-    if (!seen.insert(name).second) return true;
+    if (!seen.insert(name).second) {
+      out.push_back(k);
+      if (firstOnly) break;
+    }
   }
-  return false;
+  return out;
+}
+
+}  // namespace
+
+bool DataSetTable::has_duplicates(const std::string& header, const std::optional<std::string>& extension) const {
+  return !repeated_rows(rows, header, extension, true).empty();
+}
+
+std::vector<int> DataSetTable::duplicate_filename_rows(const std::string& extension) const {
+  std::vector<int> sheetRows;
+  for (size_t k : repeated_rows(rows, KEY_FILENAME, extension, false)) sheetRows.push_back(static_cast<int>(k) + 2);
+  return sheetRows;
 }
 
 std::string written_file_name(const std::string& name, const std::string& extension) {

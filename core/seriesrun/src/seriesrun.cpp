@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+
+#include <sys/stat.h>
 
 #include "appconf/appconf.h"
 #include "contactcard/contactcard.h"
@@ -29,6 +32,13 @@ std::string strip(const std::string& s) {
 
 int mask_setting() { return static_cast<int>(appconf::qr().attr("maskPattern").as_int()); }
 void set_mask_setting(int v) { appconf::qr().set_attr("maskPattern", v); }
+
+// Device and inode of an existing file, nullopt when there is none.
+std::optional<std::pair<uint64_t, uint64_t>> file_identity(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return std::pair<uint64_t, uint64_t>(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino));
+}
 
 // Writes the user's mask setting back however the trial ends.
 class MaskRestore {
@@ -131,7 +141,13 @@ void SeriesRun::process_data_set(const DataSet& D, bool allowFallback) {
   data.clear();
   data = get_data(D);
   _generate(data, allowFallback);
+  // Looked up before the write: the file written replaces the old one under
+  // a new inode.
+  bool replaces = false;
+  if (auto before = file_identity(name)) replaces = written_.erase(*before) > 0;
   filename = gen.export_file(name, tif);
+  if (replaces) ++replaced;
+  if (auto now = file_identity(filename)) written_.insert(*now);
   _scan_check();
 }
 

@@ -161,6 +161,32 @@ TEST(DataSetTable, DuplicatesAreTheNamesWritten) {
   EXPECT_EQ(written_file_name("card.png", ".png"), "card.png");
 }
 
+// The rows whose file an earlier row's file name takes, as sheet rows (the
+// first data set is row 2), each row counted once however many came before.
+TEST(DataSetTable, DuplicateFilenameRowsNameEveryLaterRow) {
+  struct Case {
+    std::vector<const char*> names;
+    std::vector<int> png, tif;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, {}, {}},
+      {{"a", "b", "a", "c", "b", "a"}, {4, 6, 7}, {4, 6, 7}},
+      {{"Card", "card", "CARD.png"}, {3, 4}, {3}},  // letter case ignored; card.png is no .tif duplicate
+      {{"x.tif", "x", "y"}, {}, {3}},
+      {{"x.png", "x", "x.tif"}, {3}, {4}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Map> rows;
+    for (size_t k = 0; k < c.names.size(); ++k)
+      rows.push_back({{"filename", c.names[k]}, {"qrdata", "data " + std::to_string(k)}});
+    auto t = plain(rows);
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    EXPECT_EQ(t.duplicate_filename_rows(".png"), c.png);
+    EXPECT_EQ(t.duplicate_filename_rows(".tif"), c.tif);
+    EXPECT_EQ(t.has_duplicate_filenames(), !c.png.empty() || !c.tif.empty());
+  }
+}
+
 TEST(DataSetTable, IterationIsOnePassUntilReset) {
   auto t = plain({{{"filename", "a"}, {"qrdata", "1"}}, {{"filename", "b"}, {"qrdata", "2"}}});
   std::vector<std::string> seen;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "contactcard/contactcard.h"
 #include "fake_document.h"
 #include "series_support.h"
 #include "seriesrun/columns.h"
@@ -102,6 +103,27 @@ TEST_F(SeriesFiles, VCardSheet) {
   // one from the text with a line feed appended.
   ASSERT_EQ(doc.calls.size(), 4u + 2 * 3);
   for (size_t i = 4; i < doc.calls.size(); ++i) EXPECT_EQ(doc.calls[i].data.back() == '\n', i % 2 == 1) << i;
+}
+
+// A note cell that ends a line with CR LF and another with LF alone, in a
+// sheet of python3-xlwt and one of python3-openpyxl: the code zbarimg reads
+// holds them as "=0D=0A" and "=0A", and reads back into the same note.
+TEST_F(SeriesFiles, VCardNoteLineEndsReachTheCodeAsTheSheetHoldsThem) {
+  for (const char* fixture : {"vcard_lines.xls", "vcard_lines_openpyxl.xlsx"}) {
+    SCOPED_TRACE(fixture);
+    DataSetTable table(VCARD_COLUMNS, FIXTURES + fixture);
+    ASSERT_EQ(table.rows.at(0).at("note"), "Gr\u00fc\u00dfe\r\naus K\u00f6ln\nund Bonn");
+    const fs::path folder = dir / fixture;
+    VCardSeriesRun run(folder.string(), false, doc);
+    EXPECT_EQ(drive(table, run), std::vector<std::string>{});
+    const std::string card = zbarimg(folder / "lines.png");
+    EXPECT_NE(card.find("\r\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gr=C3=BC=C3=9Fe=0D=0Aaus K=C3=B6ln=0Aund Bonn\r\n"),
+              std::string::npos)
+        << card;
+    const contactcard::LoadResult back = contactcard::loads(tools::Value(card));
+    ASSERT_TRUE(back.record);
+    EXPECT_EQ(back.record->at("note"), tools::Value("Gr\u00fc\u00dfe\r|naus K\u00f6ln|nund Bonn"));
+  }
 }
 
 TEST_F(SeriesFiles, RowsThatFailAreReportedWithTheirRows) {

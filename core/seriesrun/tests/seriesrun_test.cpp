@@ -319,8 +319,41 @@ TEST_F(SeriesRunTest, TheWrittenFileMustAlsoReadAtItsOwnSize) {
 TEST_F(SeriesRunTest, ADuplicateNameReplacesTheEarlierFile) {
   SeriesRun run(out(), false, doc);
   run.process_data_set({{"filename", "same"}, {"qrdata", "first"}});
+  EXPECT_EQ(run.replaced, 0);
   run.process_data_set({{"filename", "same"}, {"qrdata", "second"}});
   EXPECT_EQ(seriesrun_test::zbar_decode(*seriesrun_test::open_picture(out("same.png"))), "second");
+  EXPECT_EQ(run.replaced, 1);
+}
+
+// The run counts the files it wrote that a later data set's file replaced;
+// a file that was there before the run, or a name the file system keeps
+// apart (letter case here), is no such replacement.
+TEST_F(SeriesRunTest, ReplacedFilesOfEarlierDataSetsAreCounted) {
+  struct Case {
+    std::vector<const char*> names;
+    bool oldFile;  // old.png is there before the run
+    int replaced;
+    size_t files;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c"}, false, 0, 3},
+      {{"a", "b", "a", "c", "b", "a"}, false, 3, 3},
+      {{"a", "a.png", "a"}, false, 2, 1},
+      {{"old", "new"}, true, 0, 2},
+      {{"Card", "card"}, false, 0, 2},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.names));
+    const fs::path folder = dir / ("case" + std::to_string(k++));
+    fs::create_directories(folder);
+    if (c.oldFile) std::ofstream(folder / "old.png") << "an earlier run's file";
+    SeriesRun run(folder.string(), false, doc);
+    int row = 0;
+    for (const char* name : c.names) run.process_data_set({{"filename", name}, {"qrdata", "row " + std::to_string(row++)}});
+    EXPECT_EQ(run.replaced, c.replaced);
+    EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())), c.files);
+  }
 }
 
 // A write that fails part-way (here at the file size limit) leaves the file

@@ -421,10 +421,9 @@ bool VCardPage::loads(const std::string& data, const std::optional<std::string>&
     if (!f->vCode) continue;
     auto it = r.record->find(*f->vCode);
     if (it == r.record->end() || it->second.is_none()) continue;
-    // A line end CR LF (quoted-printable "=0D=0A" of phone writers) is one
-    // line feed in a field: the CR would show as a stray glyph.
-    std::string value = tools::make_unicode(it->second);
-    value = tools::replace_all(tools::replace_all(value, "\r|n", "|n"), "\r\n", "\n");
+    // A carriage return stays (a card's "=0D=0A" is written back as it
+    // came); the field shows it as a box before the "|n".
+    const std::string value = tools::make_unicode(it->second);
     if (!value.empty()) f->set(value);
   }
   if (update_func) update_func();
@@ -435,7 +434,7 @@ void VCardPage::open_vcard_file() {
   std::string initial = path && !path->empty() ? *path : tools::make_unicode(appconf::prj().attr("path"));
   tk::FileDialogOptions o;
   o.title = "vCard file";
-  o.filetypes = tk::with_capitals({{"vCard 2.1, 3.0", {"*.vcf"}}});
+  o.filetypes = tk::any_letter_case({{"vCard 2.1, 3.0", {"*.vcf"}}});
   o.defaultextension = ".vcf";
   o.initialdir = initial;
   const std::string name = askopenfilename(o);

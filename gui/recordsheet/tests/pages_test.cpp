@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 
@@ -514,8 +515,8 @@ TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
   EXPECT_EQ(vc->city->get(), "Köln");
   EXPECT_EQ(vc->street->get(), "Gartenweg 3");
   EXPECT_EQ(vc->org->get(), "");  // cleared: the second card has none
-  // "=0D=0A" is one line end: no carriage return is left in the field.
-  EXPECT_EQ(vc->note->get(), "Grüße|naus Köln");
+  // "=0D=0A": the carriage return stays before the line end.
+  EXPECT_EQ(vc->note->get(), "Grüße\r|naus Köln");
   EXPECT_EQ(hookCalls, 2);
 
   // The same 3.0 card saved with a byte-order mark.
@@ -533,6 +534,27 @@ TEST_F(VCardPageTest, ImportsCardsOfOtherPrograms) {
   EXPECT_EQ(vc->lastName->get(), "Picard");
   EXPECT_EQ(vc->telWork->get(), "+14186569254,102");
   EXPECT_EQ(hookCalls, 4);
+}
+
+// A Latin-1 2.1 card whose note ends a line with CR LF and another with LF
+// alone: the field keeps the carriage return, and the card composed from the
+// form writes each line end back as it came ("=0D=0A", "=0A"); loading that
+// card again gives the same field and the same card.
+TEST_F(VCardPageTest, CarriageReturnsOfAnImportedCardAreWrittenBack) {
+  ASSERT_TRUE(make_foreign_vcards(dir)) << "make_vcards.py failed";
+  vc->import_vcard_file(file("latin21.vcf"));
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+  EXPECT_EQ(vc->lastName->get(), "Müller");
+  EXPECT_EQ(vc->note->get(), "Grüße\r|naus Köln|nund Bonn");
+  const std::string composed = vc->dumps();
+  EXPECT_NE(composed.find("|nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gr=C3=BC=C3=9Fe=0D=0Aaus K=C3=B6ln=0Aund Bonn|n"),
+            std::string::npos)
+      << composed;
+  EXPECT_EQ(composed.find('\r'), std::string::npos) << composed;  // the content text stays one line
+  vc->clear();
+  ASSERT_TRUE(vc->loads(composed));
+  EXPECT_EQ(vc->note->get(), "Grüße\r|naus Köln|nund Bonn");
+  EXPECT_EQ(vc->dumps(), composed);
 }
 
 // Both cards in one file: the first is read, and the user is told so.
@@ -586,24 +608,30 @@ TEST_F(VCardPageTest, ImportOfANonCardAndTheDialogFolder) {
 }
 
 // Tk's own dialog, as a user meets it on X11, where its patterns are
-// case-sensitive: it lists the cards in either letter case, and nothing else,
+// case-sensitive: it lists the cards in any letter case, and nothing else,
 // and the one typed in is imported.
-TEST_F(VCardPageTest, TheImportDialogListsCardsInCapitalLettersAndImportsThem) {
+TEST_F(VCardPageTest, TheImportDialogListsCardsInAnyLetterCaseAndImportsThem) {
   const std::filesystem::path cards = dir / "cards";
   ASSERT_TRUE(make_foreign_vcards(cards)) << "make_vcards.py failed";
-  std::filesystem::rename(cards / "vobject30.vcf", cards / "CONTACT.VCF");
+  std::filesystem::rename(cards / "vobject30.vcf", cards / "Contact.Vcf");
+  std::filesystem::copy_file(cards / "Contact.Vcf", cards / "CONTACT.VCF");
   std::ofstream(cards / "notes.txt") << "just text\n";
   std::ofstream(cards / "BOOK.XLSX") << "no card\n";
+  std::ofstream(cards / "card.vcf.txt") << "no card\n";
   std::vector<std::string> want;
-  for (auto& e : std::filesystem::directory_iterator(cards))
-    if (e.path().extension() == ".vcf" || e.path().extension() == ".VCF") want.push_back(e.path().filename().string());
+  for (auto& e : std::filesystem::directory_iterator(cards)) {
+    std::string ext = e.path().extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".vcf") want.push_back(e.path().filename().string());
+  }
   std::sort(want.begin(), want.end());
   vc->path = cards.string();
   std::vector<std::string> listed;
-  tk::testing::FileDialogAnswer answer("CONTACT.VCF", listed);
+  tk::testing::FileDialogAnswer answer("Contact.Vcf", listed);
   vc->open_vcard_file();
   EXPECT_EQ(listed, want);
-  EXPECT_NE(std::find(listed.begin(), listed.end(), "CONTACT.VCF"), listed.end());
+  for (const char* name : {"Contact.Vcf", "CONTACT.VCF", "android21.vcf"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), name), listed.end()) << name;
   EXPECT_TRUE(dialogs.empty()) << dialogs.front();
   EXPECT_EQ(vc->firstName->get(), "Ann");
   EXPECT_EQ(vc->lastName->get(), "Lee");

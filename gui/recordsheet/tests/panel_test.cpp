@@ -9,6 +9,8 @@
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
+#include "contactcard/contactcard.h"
+#include "prjstore/prjstore.h"
 #include "recordsheet/batch.h"
 #include "recordsheet/panel.h"
 #include "rs_fixture.h"
@@ -305,6 +307,60 @@ TEST_F(Panel, ImportedCardWithAnExtensionDecodesWithTheRightNumber) {
   EXPECT_EQ(lines.front(), "BEGIN:VCARD") << card;
   EXPECT_TRUE(has("TEL;WORK:+14186569254,102")) << card;
   EXPECT_TRUE(has("N:Picard;Jean-Luc;;;")) << card;
+}
+
+// A Latin-1 2.1 card whose note ends a line with CR LF and another with LF
+// alone, imported: the stored text, the code zbar reads, closing and opening
+// the editor, and a project file saved and loaded all keep "=0D=0A" and
+// "=0A" as they came, and the form gets the carriage return back each time.
+TEST_F(Panel, LineEndsOfAnImportedNoteSurviveTheCodeTheEditorAndTheProjectFile) {
+  const auto dir = testkit::temp_folder();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  ASSERT_TRUE(make_foreign_vcards(dir)) << "make_vcards.py failed";
+  host();
+  appconf::qr().set_attr("version", 12);  // room for the card
+  codedoc::q().set_params(12, 1);
+  auto p = panel();
+  p->show();
+  p->switch_page(p->vcardPage);
+  p->vcardPage->import_vcard_file((dir / "latin21.vcf").string());
+  EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+
+  const std::string note = "Grüße\r|naus Köln|nund Bonn";
+  const std::string stored = content_text();
+  EXPECT_NE(stored.find("\nNOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:Gr=C3=BC=C3=9Fe=0D=0Aaus K=C3=B6ln=0Aund Bonn\n"),
+            std::string::npos)
+      << stored;
+  auto symbols = decoded_view();
+  ASSERT_EQ(symbols.size(), 1u);
+  EXPECT_EQ(symbols[0], stored);
+  const contactcard::LoadResult read = contactcard::loads(tools::Value(symbols[0]));
+  ASSERT_TRUE(read.record);
+  EXPECT_EQ(read.record->at("note"), tools::Value(note));
+
+  auto reopen = [&](const char* where) {
+    p->hide();
+    EXPECT_EQ(content_text(), stored) << where;
+    p->show();
+    EXPECT_EQ(p->currentPage, p->vcardPage) << where;
+    EXPECT_EQ(p->vcardPage->note->get(), note) << where;
+    p->hide();
+    EXPECT_EQ(content_text(), stored) << where;
+  };
+  reopen("the editor closed and opened");
+  // The project file keeps the text; loaded (its settings read back by the
+  // store, as loading a project reads them), the editor shows the same.
+  const std::string project = (dir / "card.json").string();
+  appconf::save(project);
+  appconf::new_project();
+  EXPECT_NE(content_text(), stored);
+  const tools::Map file = prjstore::load(project);
+  const tools::Value saved = file.at("qri").as_map().at("dataSymString");
+  EXPECT_EQ(saved, tools::Value(stored));
+  appconf::qri().set_attr("dataSymString", saved);
+  reopen("the project file read back");
+  std::filesystem::remove_all(dir);
 }
 
 // An e-mail body of two lines: the code holds "%0D%0A", no raw line feed.

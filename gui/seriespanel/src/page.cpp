@@ -49,6 +49,25 @@ void guarded(F&& fn) {
 
 void grid_remove(const tk::Widget& w) { tk::callv({"grid", "remove", w.path()}); }
 
+// How many rows, and the first few of them, take the file name of an earlier row.
+constexpr size_t DUPLICATE_ROWS_NAMED = 5;
+std::string duplicate_rows_text(const std::vector<int>& rows) {
+  if (rows.empty()) return "no row shares a file name with an earlier row";
+  const bool one = rows.size() == 1;
+  std::string s = std::to_string(rows.size()) + (one ? " row shares" : " rows share") +
+                  " a file name with an earlier row: " + (one ? "row " : "rows ");
+  for (size_t k = 0; k < rows.size() && k < DUPLICATE_ROWS_NAMED; ++k) s += (k ? ", " : "") + std::to_string(rows[k]);
+  if (rows.size() > DUPLICATE_ROWS_NAMED) s += " and " + std::to_string(rows.size() - DUPLICATE_ROWS_NAMED) + " more";
+  return s;
+}
+
+// What the end of a run adds when files of earlier rows were replaced.
+std::string replaced_text(int replaced) {
+  if (replaced <= 0) return "";
+  return replaced == 1 ? " (1 file replaced by a later row)"
+                       : " (" + std::to_string(replaced) + " files replaced by later rows)";
+}
+
 }  // namespace
 
 // --- class attributes -----------------------------------------------------------
@@ -177,8 +196,10 @@ void SeriesPage::build_fields() {
       labelPreview = label(nullptr, "", {{"style", "BatchPreviewStyle.Label"}});
       gri(labelPreview, {{"row", 10}, {"column", 20}, {"columnspan", 100}});
     }
-    labelInputWarning = label(nullptr, "", {{"foreground", "red"}});
-    gri(labelInputWarning, {{"row", 30}, {"column", 10}, {"columnspan", 100}});
+    // Its lines may name many rows: wrapped to the column, never wider.
+    labelInputWarning = fit_label(nullptr, widgetkit::Fit::Wrap, "");
+    labelInputWarning->configure({{"foreground", "red"}});
+    gri(labelInputWarning, {{"row", 30}, {"column", 10}, {"columnspan", 100}, {"sticky", "we"}});
     grid_remove(*labelInputWarning);
   }
   separator = separator_line(30);
@@ -271,7 +292,7 @@ void SeriesPage::load_data_file(const std::string& filename_) {
 void SeriesPage::ask_data_file() {
   tk::FileDialogOptions o;
   o.title = "Glyphora: Open " + display_prefix() + " Spreadsheet";
-  o.filetypes = tk::with_capitals({{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}});
+  o.filetypes = tk::any_letter_case({{"Microsoft Excel", {".xlsx"}}, {"Microsoft Excel", {".xls"}}});
   o.initialdir = path;
   o.initialfile = basename;
   std::string chosen = dialogs().askopenfilename(o);
@@ -335,8 +356,18 @@ void SeriesPage::show_progress(int i, const std::string& msg, bool err) {
 
 std::string SeriesPage::input_warning_text() {
   std::vector<std::string> warnings;
-  if (table && table->has_duplicate_filenames({".png", ".tif"}))
-    warnings.push_back("Warning: Duplicate output filenames.");
+  if (table && table->has_duplicate_filenames({".png", ".tif"})) {
+    // Which rows lose their file: the run says how many it replaced, the
+    // warning says where before the run starts. Names such as "a" and
+    // "a.png" collide in one format only.
+    const std::vector<int> png = table->duplicate_filename_rows(".png"), tif = table->duplicate_filename_rows(".tif");
+    std::string text = "Warning: Duplicate output filenames.\n";
+    if (png == tif)
+      text += duplicate_rows_text(png) + ".";
+    else
+      text += "As .png files, " + duplicate_rows_text(png) + ".\nAs .tif files, " + duplicate_rows_text(tif) + ".";
+    warnings.push_back(text);
+  }
   return join_lines(add_data_warnings(warnings));
 }
 
@@ -489,6 +520,22 @@ void SeriesPage::run(bool tif) {
   Finish finish{this};
   std::shared_ptr<seriesrun::DataSetTable> tbl = table;  // kept even when a load replaces the page's
 
+  int done = 0;  // data sets done, for the progress line of an error that leaves the run
+  try {
+    run_loop(tif, *tbl, done);
+  } catch (const std::exception& e) {
+    // The error dialog follows; the progress line tells it too, in red, so
+    // that a run that never wrote its first file does not end looking fine.
+    try {
+      show_progress(done, widgetkit::error_text(e), true);
+    } catch (...) {
+      // the window is going away
+    }
+    throw;
+  }
+}
+
+void SeriesPage::run_loop(bool tif, seriesrun::DataSetTable& tbl, int& done) {
   starting();
   runner = make_runner(tif);
   show_progress(0);
@@ -500,9 +547,9 @@ void SeriesPage::run(bool tif) {
   std::exception_ptr remembered;
   std::optional<std::string> rememberedData;
   std::vector<std::string> runWarnings;
-  tbl->reset();
+  tbl.reset();
   try {
-    runner->check(*tbl);
+    runner->check(tbl);
   } catch (const seriesrun::BatchRunWarning& w) {
     runWarnings.push_back(tools::exc_info(w));
   } catch (const tools::Exception& e) {
@@ -514,13 +561,16 @@ void SeriesPage::run(bool tif) {
   update_output_warning(runWarnings);
   tk::update();
 
-  tbl->reset();
+  tbl.reset();
   stopRequested = false;
-  const int n = tbl->size();
+  const int n = tbl.size();
   int i = 0;
-  for (seriesrun::DataSet* D; (D = tbl->next()) != nullptr; ++i) {
+  // Files of earlier rows that a later row's file replaced: said at every end.
+  auto replaced = [this] { return replaced_text(runner->replaced); };
+  for (seriesrun::DataSet* D; (D = tbl.next()) != nullptr; ++i) {
+    done = i;
     if (aborted_) {
-      show_progress(i, "stopped", true);
+      show_progress(i, "stopped" + replaced(), true);
       return;
     }
     try {
@@ -534,18 +584,19 @@ void SeriesPage::run(bool tif) {
       std::optional<std::string> msg =
           row_error_text(e, bad_row_number(i, e), runner->qrI->is_code_length_overflow(e));
       if (!msg) throw;
-      show_progress(i, *msg, true);
+      show_progress(i, *msg + replaced(), true);
       seriesPreview->show_data(runner->data);
       return;
     }
+    done = i + 1;
     show_progress(i + 1);
     tk::update();
     if ((stopRequested || aborted_) && i < n - 1) {
-      show_progress(i + 1, "stopped", true);
+      show_progress(i + 1, "stopped" + replaced(), true);
       return;
     }
   }
-  show_progress(n, "ok");
+  show_progress(n, "ok" + replaced());
   update_output_warning();
 }
 

@@ -123,9 +123,9 @@ TEST_F(Layout, TheDataFileDialog) {
   EXPECT_EQ(o.title, "Glyphora: Open Batch Spreadsheet");
   ASSERT_EQ(o.filetypes.size(), 2u);
   EXPECT_EQ(o.filetypes[0].label, "Microsoft Excel");
-  EXPECT_EQ(o.filetypes[0].patterns, (std::vector<std::string>{".xlsx", ".XLSX"}));
+  EXPECT_EQ(o.filetypes[0].patterns, (std::vector<std::string>{".[xX][lL][sS][xX]"}));
   EXPECT_EQ(o.filetypes[1].label, "Microsoft Excel");
-  EXPECT_EQ(o.filetypes[1].patterns, (std::vector<std::string>{".xls", ".XLS"}));
+  EXPECT_EQ(o.filetypes[1].patterns, (std::vector<std::string>{".[xX][lL][sS]"}));
   EXPECT_EQ(o.initialdir, dir.string());
   EXPECT_EQ(o.initialfile, "template_qrdata.xls");
   EXPECT_FALSE(page.table);
@@ -143,22 +143,24 @@ TEST_F(Layout, TheDataFileDialog) {
 }
 
 // Tk's own dialog, as a user meets it on X11, where its patterns are
-// case-sensitive: it lists the workbooks in either letter case, and nothing
+// case-sensitive: it lists the workbooks in any letter case, and nothing
 // else, and the one typed in loads.
-TEST_F(Layout, TheDataFileDialogListsWorkbooksInCapitalLettersAndLoadsThem) {
+TEST_F(Layout, TheDataFileDialogListsWorkbooksInAnyLetterCaseAndLoadsThem) {
   const fs::path books = dir / "books";
   fs::create_directories(books);
-  for (const char* name : {"book.xlsx", "BOOK.XLSX", "old.xls", "OLD.XLS", "CONTACT.VCF", "notes.txt"})
+  for (const char* name : {"book.xlsx", "BOOK.XLSX", "old.xls", "OLD.XLS", "Mixed.Xls", "Mixed.xlsX", "CONTACT.VCF",
+                           "notes.txt", "book.xlsm", "book.xl"})
     fs::copy_file(FIXTURES + "three.xls", books / name);
   sp::dialogs().askopenfilename = [](const tk::FileDialogOptions& o) { return tk::get_open_file(o); };
   auto& page = make_page();
   page.path = books.string();
   std::vector<std::string> listed;
-  tk::testing::FileDialogAnswer answer("OLD.XLS", listed);
+  tk::testing::FileDialogAnswer answer("Mixed.Xls", listed);
   button(page, "Load...")->invoke();
-  EXPECT_EQ(listed, (std::vector<std::string>{"BOOK.XLSX", "OLD.XLS", "book.xlsx", "old.xls"}));
+  EXPECT_EQ(listed,
+            (std::vector<std::string>{"BOOK.XLSX", "Mixed.Xls", "Mixed.xlsX", "OLD.XLS", "book.xlsx", "old.xls"}));
   ASSERT_TRUE(page.table);
-  EXPECT_EQ(page.filename, (books / "OLD.XLS").string());
+  EXPECT_EQ(page.filename, (books / "Mixed.Xls").string());
   EXPECT_EQ(page.labelPreview->get(), "alpha  https://example.com/alpha");
   EXPECT_TRUE(errors.empty());
 }
@@ -242,10 +244,27 @@ TEST_F(Layout, TheVCardPageShowsItsWholeRowAndAVCardInTheMainWindow) {
 
 TEST_F(Layout, InputWarnings) {
   auto& page = make_page();
-  page.load_data_file(FIXTURES + "duplicates.xls");
-  EXPECT_EQ(page.input_warning_text(), "Warning: Duplicate output filenames.\nWarning: Duplicate qrdata.");
-  EXPECT_TRUE(shown(*page.labelInputWarning));
-  EXPECT_EQ(page.labelInputWarning->get(), page.input_warning_text());
+  // The warning says how many rows take the file name of an earlier row and
+  // names the first few, as sheet rows; names that collide in one format only
+  // ("Same" and "same.png") are told apart.
+  const std::pair<const char*, std::string> cases[] = {
+      {"duplicates.xls",
+       "Warning: Duplicate output filenames.\n"
+       "As .png files, 1 row shares a file name with an earlier row: row 3.\n"
+       "As .tif files, no row shares a file name with an earlier row.\n"
+       "Warning: Duplicate qrdata."},
+      {"duplicate_names.xls",
+       "Warning: Duplicate output filenames.\n3 rows share a file name with an earlier row: rows 4, 6, 7."},
+      {"one_name.xls",
+       "Warning: Duplicate output filenames.\n"
+       "8 rows share a file name with an earlier row: rows 3, 4, 5, 6, 7 and 3 more."},
+  };
+  for (const auto& [fixture, text] : cases) {
+    page.load_data_file(FIXTURES + fixture);
+    EXPECT_EQ(page.input_warning_text(), text) << fixture;
+    EXPECT_TRUE(shown(*page.labelInputWarning)) << fixture;
+    EXPECT_EQ(page.labelInputWarning->get(), text) << fixture;
+  }
   EXPECT_EQ(page.labelInputWarning->grid_info().at("row"), "30");
   page.load_data_file(FIXTURES + "three.xls");
   EXPECT_EQ(page.input_warning_text(), "");

@@ -223,11 +223,68 @@ TEST_F(Run, AnErrorThePageDoesNotKnowLeavesTheRunUnlocked) {
   seriesrun::set_design_document(&doc);
   auto& page = loaded("five.xls");
   EXPECT_THROW(page.run_png(), std::runtime_error);
-  EXPECT_EQ(page.labelProgress->get(), "2 / 5 ");  // its last text
+  // The progress line keeps the count and tells the error as well.
+  EXPECT_EQ(page.labelProgress->get(), "2 / 5 the document broke");
+  EXPECT_EQ(page.labelProgress->cget("foreground"), "red");
   expect_idle(page);
   // From the button the user sees it.
   button(page, "Run: Export .png (RGB Color)")->invoke();
   EXPECT_EQ(errors, std::vector<std::string>{"the document broke"});
+}
+
+// An output folder that cannot be made (a regular file lies in its path):
+// the run ends before its first file, with the error in the dialog and in
+// the progress line, in red.
+TEST_F(Run, AnOutputFolderThatCannotBeMadeShowsItsErrorInRed) {
+  auto& page = loaded("three.xls");
+  std::ofstream(file("taken")) << "a file, not a folder";
+  page.set_output_folder(file("taken/out"));
+  button(page, "Run: Export .png (RGB Color)")->invoke();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("Not a directory"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(file("taken/out")), std::string::npos) << errors[0];
+  EXPECT_EQ(page.labelProgress->get(), "0 / 3 " + errors[0]);
+  EXPECT_EQ(page.labelProgress->cget("foreground"), "red");
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  expect_idle(page);
+}
+
+// Six rows with three file names: the warning names the rows before the run
+// and stays; the end of the run says how many files later rows replaced;
+// each file holds the code of the last row of its name.
+TEST_F(Run, DuplicateNamesAreNamedBeforeAndCountedAtTheEnd) {
+  auto& page = loaded("duplicate_names.xls");
+  const std::string warning =
+      "Warning: Duplicate output filenames.\n3 rows share a file name with an earlier row: rows 4, 6, 7.";
+  EXPECT_EQ(page.labelInputWarning->get(), warning);
+  for (bool tif : {false, true}) {
+    SCOPED_TRACE(tif ? "tif" : "png");
+    button(page, tif ? "Run: Export .tif (CMYK Color)" : "Run: Export .png (RGB Color)")->invoke();
+    EXPECT_TRUE(errors.empty()) << errors[0];
+    EXPECT_EQ(page.labelProgress->get(), "6 / 6 ok (3 files replaced by later rows)");
+    EXPECT_EQ(page.labelProgress->cget("foreground"), "black");
+    EXPECT_TRUE(shown(*page.labelInputWarning));
+    EXPECT_EQ(page.labelInputWarning->get(), warning);
+    expect_idle(page);
+  }
+  // The files of the second run (TIFF) replaced none of the first's.
+  EXPECT_EQ(written(), (std::vector<std::string>{"a.png", "a.tif", "b.png", "b.tif", "c.png", "c.tif"}));
+  EXPECT_EQ(testkit::zbarimg(dir / "out/a.png"), "duplicate names: sheet row 7");
+  EXPECT_EQ(testkit::zbarimg(dir / "out/b.png"), "duplicate names: sheet row 6");
+  EXPECT_EQ(testkit::zbarimg(dir / "out/c.png"), "duplicate names: sheet row 5");
+}
+
+// A stop after the first replacement says so too.
+TEST_F(Run, AStoppedRunSaysHowManyFilesWereReplaced) {
+  auto& page = loaded("one_name.xls");
+  int handed = 0;
+  window->on_handed = [&] {
+    if (++handed == 1) tk::after(0, [&] { button(page, "Stop")->invoke(); });
+  };
+  page.run_png();
+  EXPECT_EQ(page.labelProgress->get(), "2 / 9 stopped (1 file replaced by a later row)");
+  EXPECT_EQ(page.labelProgress->cget("foreground"), "red");
+  EXPECT_EQ(written(), std::vector<std::string>{"same.png"});
 }
 
 TEST_F(Run, NoTableOrARunningPageDoesNothing) {

@@ -197,6 +197,31 @@ std::vector<FileType> with_capitals(std::vector<FileType> types) {
   return types;
 }
 
+std::vector<FileType> any_letter_case(std::vector<FileType> types) {
+  for (auto& t : types)
+    for (auto& p : t.patterns) {
+      std::string out;
+      bool inBracket = false;
+      for (size_t i = 0; i < p.size(); ++i) {
+        const char c = p[i];
+        const bool lowerCase = c >= 'a' && c <= 'z', upperCase = c >= 'A' && c <= 'Z';
+        if (c == '\\' && i + 1 < p.size()) {
+          out += p.substr(i, 2);
+          ++i;
+        } else if (inBracket || !(lowerCase || upperCase)) {
+          if (c == '[') inBracket = true;
+          else if (c == ']') inBracket = false;
+          out += c;
+        } else {
+          const char small = lowerCase ? c : static_cast<char>(c - 'A' + 'a');
+          out += {'[', small, static_cast<char>(small - 'a' + 'A'), ']'};
+        }
+      }
+      p = std::move(out);
+    }
+  return types;
+}
+
 std::string get_open_file(const FileDialogOptions& o) { return callv(file_dialog_words("tk_getOpenFile", o)).str(); }
 std::string get_save_file(const FileDialogOptions& o) { return callv(file_dialog_words("tk_getSaveFile", o)).str(); }
 

@@ -363,3 +363,23 @@ TEST(FileTypes, WithCapitalsAddsTheCapitalFormAfterEachPattern) {
   for (size_t k = 0; k < got.size(); ++k) EXPECT_EQ(got[k].patterns, want[k]) << got[k].label;
   EXPECT_EQ(got[1].label, "vCard");
 }
+
+// Every letter of a pattern matches in either case; other characters,
+// brackets and escaped letters stay as they are.
+TEST(FileTypes, AnyLetterCaseBracketsEveryLetter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {".xlsx", ".[xX][lL][sS][xX]"},
+      {"*.vcf", "*.[vV][cC][fF]"},
+      {".XLS", ".[xX][lL][sS]"},
+      {".Mp3", ".[mM][pP]3"},
+      {"*", "*"},
+      {"*.[ch]", "*.[ch]"},
+      {"*.\\a", "*.\\a"},
+  };
+  for (const auto& [pattern, want] : cases) {
+    const auto got = tk::any_letter_case({{"label", {pattern}}});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].label, "label");
+    EXPECT_EQ(got[0].patterns, std::vector<std::string>{want}) << pattern;
+  }
+}

@@ -7,6 +7,11 @@
 # a 4.0 card whose telephones are "tel:" URIs, one with an extension, the ";"
 # before it escaped as vobject writes it (vobject40.vcf). The phone-style 2.1
 # and the 4.0 cards beside them (phone21.vcf, card40.vcf) are typed by hand.
+# A 2.1 card in ISO-8859-1 whose note ends a line with CR LF and another with
+# a lone LF, every byte of them quoted-printable as binascii encodes binary
+# data ("=0D=0A", "=0A") (latin21.vcf).
+import binascii
+
 import vobject
 
 
@@ -58,3 +63,18 @@ with open("bom30.vcf", "w", encoding="utf-8-sig", newline="") as f:
     f.write(first().serialize())
 with open("vobject40.vcf", "w", encoding="utf-8", newline="") as f:
     f.write(version40().serialize())
+
+
+def qp(text):
+    return binascii.b2a_qp(text.encode("latin-1"), istext=False).decode("ascii")
+
+
+with open("latin21.vcf", "wb") as f:
+    f.write("\r\n".join([
+        "BEGIN:VCARD",
+        "VERSION:2.1",
+        "N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:" + qp("M\u00fcller;J\u00f6rg;;;"),
+        "NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:" + qp("Gr\u00fc\u00dfe\r\naus K\u00f6ln\nund Bonn"),
+        "END:VCARD",
+        "",
+    ]).encode("ascii"))

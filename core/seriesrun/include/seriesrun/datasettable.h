@@ -67,6 +67,10 @@ class DataSetTable : public DataSets {
   bool has_duplicates(const std::string& header, const std::optional<std::string>& extension = std::nullopt) const;
   static const std::vector<std::string>& default_extensions();  // ".png", ".tif"
   bool has_duplicate_filenames(const std::vector<std::string>& extensions = default_extensions()) const;
+  // The sheet rows (the header row is 1, so the first data set is row 2) whose
+  // file name, compared as has_duplicates compares it with `extension`, is
+  // that of an earlier row: the rows whose file replaces an earlier row's.
+  std::vector<int> duplicate_filename_rows(const std::string& extension) const;
 
   // The file-name cleaning rule: every "http://", then every "https://" removed,
   // then every "/" and "\" replaced by PATH_SEPARATOR_SUBSTITUTE.

@@ -8,6 +8,8 @@
 // for fallback trials and is always restored.
 #pragma once
 
+#include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -61,6 +63,9 @@ class SeriesRun : public virtual DataSource {
   DesignDocument* qrI;  // not owned
   std::string filename;    // the file written for the current data set
   std::string scanResult;  // the text decoded from it
+  // Data sets whose file took the place of a file this run had written for
+  // an earlier data set (the same name, as the file system compares names).
+  int replaced = 0;
 
   // Makes, writes and proves the code of D; raises on every failure.
   void process_data_set(const DataSet& D, bool allowFallback = true);
@@ -80,6 +85,11 @@ class SeriesRun : public virtual DataSource {
   // The output path of a data set: the folder joined with its file name, the
   // run's extension appended unless the name ends with it in any letter case.
   std::string output_name(const DataSet& D) const;
+
+ private:
+  // The files this run has written, by device and inode: a name the file
+  // system folds to one of them (letter case on a FAT stick) is found too.
+  std::set<std::pair<uint64_t, uint64_t>> written_;
 };
 
 class VCardSeriesRun : public SeriesRun, public VCardSource {

@@ -2,12 +2,14 @@
 """Writes the vCard files the content editor's tests import, made by other
 programs than ours: a vCard 3.0 card serialised by python3-vobject, the same
 saved with a byte-order mark as Windows writers do, a vCard 4.0 card by
-python3-vobject whose work telephone is a "tel:" URI with an extension, and
-an Android-style vCard 2.1 card whose values the standard library's
-quoted-printable encoder writes.
+python3-vobject whose work telephone is a "tel:" URI with an extension, an
+Android-style vCard 2.1 card whose values the standard library's
+quoted-printable encoder writes, and an ISO-8859-1 vCard 2.1 card whose note
+holds a CR LF and a lone LF, quoted-printable by binascii.
 
 Usage: make_vcards.py OUTPUT_FOLDER
 """
+import binascii
 import os
 import quopri
 import sys
@@ -77,6 +79,23 @@ def android_card(path):
         f.write('\r\n'.join(lines).encode('ascii'))
 
 
+def latin1_card(path):
+    # A 2.1 card in ISO-8859-1 whose note holds a CR LF line end and a lone
+    # LF, each byte of them quoted-printable ("=0D=0A", "=0A"), as binascii
+    # encodes binary data.
+    note = binascii.b2a_qp('Grüße\r\naus Köln\nund Bonn'.encode('latin-1'), istext=False).decode('ascii')
+    lines = [
+        'BEGIN:VCARD',
+        'VERSION:2.1',
+        'N;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:' + binascii.b2a_qp('Müller;Jörg;;;'.encode('latin-1')).decode('ascii'),
+        'NOTE;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:' + note,
+        'END:VCARD',
+        '',
+    ]
+    with open(path, 'wb') as f:
+        f.write('\r\n'.join(lines).encode('ascii'))
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -84,6 +103,7 @@ def main():
     vobject_card(os.path.join(out, 'bom30.vcf'), encoding='utf-8-sig')
     vobject40_card(os.path.join(out, 'vobject40.vcf'))
     android_card(os.path.join(out, 'android21.vcf'))
+    latin1_card(os.path.join(out, 'latin21.vcf'))
 
 
 if __name__ == '__main__':

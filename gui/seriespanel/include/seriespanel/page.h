@@ -193,7 +193,7 @@ class SeriesPage {
   // --- widgets (build_fields)
   std::shared_ptr<widgetkit::FitLabel> labelDataFile;
   std::shared_ptr<widgetkit::Label> labelPreview;
-  std::shared_ptr<widgetkit::Label> labelInputWarning;
+  std::shared_ptr<widgetkit::FitLabel> labelInputWarning;
   std::shared_ptr<widgetkit::Frame> separator;
   std::shared_ptr<widgetkit::FitLabel> labelOutputFolder;
   std::shared_ptr<widgetkit::Frame> frameStop;
@@ -252,6 +252,8 @@ class SeriesPage {
  private:
   void init(std::shared_ptr<tk::Widget> master);
   std::unique_ptr<seriesrun::SeriesRun> make_runner(bool tif) const;
+  // run() from `starting` on; `done` follows the data sets done.
+  void run_loop(bool tif, seriesrun::DataSetTable& tbl, int& done);
   std::function<void(const tk::Words&)> command(void (SeriesPage::*op)());
 
   const PageClass* cls_;

@@ -87,6 +87,12 @@ struct FileDialogOptions {
 // "BOOK.XLSX" is listed beside "book.xlsx" ({".xls"} → {".xls", ".XLS"}).
 std::vector<FileType> with_capitals(std::vector<FileType> types);
 
+// The same dialog lists a file whatever the letter case of its extension
+// when every letter of a pattern is a bracket of its two forms ({".xls"} →
+// {".[xX][lL][sS]"}: "old.xls", "OLD.XLS" and "Mixed.Xls"). Letters inside
+// a bracket or after a backslash stay as they are.
+std::vector<FileType> any_letter_case(std::vector<FileType> types);
+
 // The chosen file name, or "" when the user cancelled.
 std::string get_open_file(const FileDialogOptions& options = {});
 std::string get_save_file(const FileDialogOptions& options = {});
