@@ -332,7 +332,13 @@ tools::Value ContentPane::gray_check2(const tools::Value& item, const tools::Val
 
 tools::Value ContentPane::no_gray_check(const tools::Value&, const tools::Value& value) { return value; }
 
-std::string ContentPane::get_data(bool selection) const { return entryQrData_->get_data(selection); }
+// The entry holds the stored text with its line breaks as "|n", nothing
+// added; read back, only those marks change. (The entry's own reading drops a
+// final "|", the second of a doubled escape symbol; a "|" shown to make up for
+// it would escape the next letter typed after it.)
+std::string ContentPane::get_data(bool selection) const {
+  return richentry::unescape_newline_marks(selection ? tk::selection_get("PRIMARY") : entryQrData_->get());
+}
 
 void ContentPane::warn_mask_pattern(bool warn) { warnMaskPattern = warn; }
 
@@ -455,14 +461,7 @@ void ContentPane::update_gui() {
   const std::string& stored = qri.attr("dataSymString").as_text();
 
   // 1. The entry follows the stored text only when they differ.
-  // Reading the entry drops one final "|", so a text that ends in one (a
-  // doubled escape symbol: a "|" typed at the end of a content editor field)
-  // is shown with one more.
-  if (get_data() != stored) {
-    std::string oneLine = richentry::escape_newlines(stored);
-    if (oneLine.ends_with('|')) oneLine += '|';
-    entryQrData_->set(oneLine);
-  }
+  if (get_data() != stored) entryQrData_->set(richentry::escape_newlines(stored));
   // 2. Combo boxes.
   const long long version = qr_int("version");
   const long long ecl = qr_int("ecl");

@@ -11,6 +11,7 @@
 #include "imaging/convert.h"
 #include "testkit/zbar.h"
 #include "tk/testing.h"
+#include "tools/text.h"
 #include "widgetkit/fake_panes.h"
 
 namespace {
@@ -175,9 +176,10 @@ TEST_F(PaneTest, ContentTextIsStoredOnceAndGreysThePreviewOut) {
   appconf::qri().set_attr("dataSymString", "a\nb");
   pane->update_gui();
   EXPECT_EQ(pane->entryQrData()->get(), "a|nb");
-  // A text that ends in "|" reads back from the entry unchanged.
+  // A text that ends in "|" is shown as it is and reads back unchanged.
   appconf::qri().set_attr("dataSymString", "a||");
   pane->update_gui();
+  EXPECT_EQ(pane->entryQrData()->get(), "a||");
   EXPECT_EQ(pane->get_data(), "a||");
   const int grays = view->gray_outs;
   pane->update_appconf(true);
@@ -190,6 +192,11 @@ TEST_F(PaneTest, ContentTextIsStoredOnceAndGreysThePreviewOut) {
   EXPECT_EQ(view->gray_outs, before + 2);
   EXPECT_EQ(pane->no_gray_check(5, 6), tools::Value(6));
   EXPECT_EQ(view->gray_outs, before + 2);
+  // What is typed is stored as typed, only "|n" read as a line break.
+  for (const std::string typed : {"a||b", "a|", "a|||", "x|nb|"}) {
+    type_content(typed);
+    EXPECT_EQ(qri("dataSymString").as_text(), tools::replace_all(typed, "|n", "\n"));
+  }
 }
 
 TEST_F(PaneTest, SizeDisplaysForVersionTwo) {

@@ -106,9 +106,7 @@ std::string unescape_data_syntax(std::string_view text, char esc) {
 }
 
 std::string join_escaped(std::string_view prefix, std::string_view text, char esc) {
-  std::string escaped = escape_data_syntax(text, esc);
-  if (escaped.ends_with('|')) escaped += '|';
-  return std::string(prefix) + escaped;
+  return std::string(prefix) + keep_final_bar(escape_data_syntax(text, esc));
 }
 
 std::string keep_final_bar(std::string s) {

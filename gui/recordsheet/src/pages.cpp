@@ -100,7 +100,8 @@ void UriTypePage::keep_if_unrepresentable(const std::string& s, size_t from) {
   const std::string_view part = std::string_view(s).substr(std::min(from, s.size()));
   const char esc = escape_symbol();
   if (escape_data_syntax(unescape_data_syntax(part, esc), esc) == part) return;
-  keptText_ = s;
+  // As a composition: committing reads it back as the text that was loaded.
+  keptText_ = keep_final_bar(s);
   keptState_ = state();
 }
 
@@ -401,15 +402,17 @@ void VCardPage::build_fields() {
   heading("*Phone numbers should start with +countrycode, e.g. +445550198");
 }
 
+// What the fields hold reaches the code as typed, as on the other pages.
 std::string VCardPage::dumps() {
+  if (auto kept = kept_text()) return *kept;
   contactcard::Record record;
   for (auto& f : fields)
     if (f->vCode) record[*f->vCode] = f->get();
-  return compose_vcard(record);
+  return join_escaped("", compose_vcard(record), escape_symbol());
 }
 
 bool VCardPage::loads(const std::string& data, const std::optional<std::string>&) {
-  contactcard::LoadResult r = parse_vcard(data);
+  contactcard::LoadResult r = parse_vcard(unescape_data_syntax(data, escape_symbol()));
   if (!r.record) {
     wk::error(vcard_status_message(2));
     return false;
@@ -426,6 +429,7 @@ bool VCardPage::loads(const std::string& data, const std::optional<std::string>&
     const std::string value = tools::make_unicode(it->second);
     if (!value.empty()) f->set(value);
   }
+  keep_if_unrepresentable(data, 0);
   if (update_func) update_func();
   return true;
 }
@@ -449,8 +453,9 @@ void VCardPage::import_vcard_file(const std::string& filename) {
   std::string bytes = read_vcard_file(filename);
   // Windows writers start the file with a byte-order mark: no part of the card.
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.erase(0, 3);
+  // The file's characters are all literal: none of them is data-text syntax.
   if (checks(bytes))
-    loads(bytes_to_text(bytes));
+    loads(escape_data_syntax(bytes_to_text(bytes), escape_symbol()));
   else
     wk::error("Error loading vCard file:\n " + filename);
 }

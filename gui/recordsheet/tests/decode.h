@@ -7,10 +7,9 @@
 #include "codedoc/document.h"
 #include "testkit/zbar.h"
 
-// The symbols zbar finds in the view picture of the application's document,
-// after encoding its current data.
-inline std::vector<std::string> decoded_view() {
-  auto& d = codedoc::q();
+// The symbols zbar finds in the view picture of a document (the
+// application's by default), after encoding its current data.
+inline std::vector<std::string> decoded_view(codedoc::CodeDocument& d = codedoc::q()) {
   d.make_q();
   auto pic = d.get_image_view();
   std::vector<uint8_t> grey(static_cast<size_t>(pic->width) * pic->height);

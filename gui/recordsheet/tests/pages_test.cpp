@@ -316,11 +316,16 @@ TEST_F(Pages, SyntaxTheFieldsCannotHoldStaysUntilAnEdit) {
   } cases[] = {
       {plain.get(), "|0123456"}, {plain.get(), "x|*y"}, {plain.get(), "Tom | Jerry"},
       {sms.get(), "smsto:+1:a|Ab"}, {http.get(), "http://x|Ty"},
+      // Ending in "|": the composition keeps the one the commit drops.
+      {plain.get(), "x|A||"}, {plain.get(), "Tom|"}, {plain.get(), "|b|||"},
+      {sms.get(), "smsto:+1:a|*||"}, {http.get(), "http://x|?|"},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.loaded);
     c.page->loads(c.loaded);
-    EXPECT_EQ(c.page->dumps(), c.loaded);
-    EXPECT_EQ(c.page->dumps(), c.loaded);
+    // As the panel commits it.
+    EXPECT_EQ(richentry::unescape_newlines(c.page->dumps()), c.loaded);
+    EXPECT_EQ(richentry::unescape_newlines(c.page->dumps()), c.loaded);
   }
   plain->loads("|0123456");
   plain->textBox->text->insert("end -1c", "7");
@@ -449,6 +454,21 @@ TEST_F(VCardPageTest, ComposeAndLoad) {
   EXPECT_EQ(vc->firstName->get(), "");  // cleared first
   EXPECT_EQ(hookCalls, 1);
   EXPECT_TRUE(dialogs.empty());
+}
+
+// A card with a wildcard and a format switch (written in the main entry):
+// loaded, it composes back unchanged, as the other pages keep such a text,
+// until a field is edited; a doubled escape symbol is one in its field.
+TEST_F(VCardPageTest, SyntaxTheFormCannotHoldStaysUntilAnEdit) {
+  appconf::new_project();
+  const std::string card = "BEGIN:VCARD|nVERSION:2.1|nN:Lee;Ann|*;;;|nORG:|A123|nEND:VCARD";
+  EXPECT_TRUE(vc->loads(card));
+  EXPECT_EQ(vc->firstName->get(), "Ann|*");
+  EXPECT_EQ(vc->dumps(), card);
+  vc->firstName->set("Ann");
+  EXPECT_EQ(vc->dumps().find("|A"), std::string::npos) << vc->dumps();
+  EXPECT_TRUE(vc->loads("BEGIN:VCARD|nVERSION:2.1|nN:Lee;Ann||Bo;;;|nEND:VCARD"));
+  EXPECT_EQ(vc->firstName->get(), "Ann|Bo");
 }
 
 TEST_F(VCardPageTest, UndecodableTextKeepsTheForm) {

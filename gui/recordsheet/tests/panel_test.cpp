@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -447,6 +448,91 @@ TEST_F(Panel, TypedEscapeSymbolsAndLineBreaksReachTheCodeAsTyped) {
       EXPECT_TRUE(c.typedBack());
     }
   }
+}
+
+// Texts with either escape symbol typed into the vCard page's fields, in a
+// project whose escape symbol is "|" and in one whose symbol is "~": the
+// code zbar reads is a card whose fields hold them as typed, and showing the
+// panel again puts them back into the fields, the committed text unchanged.
+// ("|" has a vCard form of its own, "=7C"; "~" stands in the card as it is.)
+TEST_F(Panel, TypedVCardTextsReachTheCodeAsTypedWithEitherEscapeSymbol) {
+  host();
+  auto p = panel();
+  for (const std::string esc : {"|", "~"}) {
+    SCOPED_TRACE("escape symbol " + esc);
+    appconf::prj().set_attr("escapeSymbol", esc);
+    const codedoc::FormatSet formats(esc);
+    codedoc::CodeDocument doc(10, 1, &formats);  // the editor's document while it lives
+    p->show();
+    p->switch_page(p->vcardPage);
+    auto& v = *p->vcardPage;
+    const struct Case {
+      std::shared_ptr<rs::DataField> field;
+      std::string typed;
+    } cases[] = {
+        {v.firstName, "Call~Anna"},      {v.firstName, "Call|Anna"}, {v.org, "Tom ~ Jerry"},
+        {v.org, "Tom | Jerry"},          {v.eMail, "a~b@example.com"}, {v.title, "~A123 ~*x~?"},
+        {v.note, "ends in ~"},           {v.note, "ends in |"},      {v.note, "~~|~|"},
+        {v.city, "|A|b||"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      p->clear();
+      c.field->entry->set(c.typed);
+      key(*c.field->entry, "<KeyRelease-x>");
+      tk::update();
+      std::vector<std::string> symbols;
+      // A typed escape symbol read as a format switch can make the encoding fail.
+      EXPECT_NO_THROW(symbols = decoded_view(doc)) << content_text();
+      ASSERT_EQ(symbols.size(), 1u) << content_text();
+      auto read = contactcard::loads(tools::Value(symbols[0]));
+      ASSERT_TRUE(read.record) << symbols[0];
+      EXPECT_EQ(read.record->at(*c.field->vCode).as_text(), c.typed) << symbols[0];
+      const std::string committed = content_text();
+      p->hide();
+      p->show();
+      EXPECT_EQ(p->currentPage, p->vcardPage);
+      EXPECT_EQ(c.field->get(), c.typed);
+      EXPECT_EQ(content_text(), committed);
+    }
+    p->hide();
+  }
+  appconf::prj().set_attr("escapeSymbol", "|");
+}
+
+// A card file's characters are all literal, whatever the escape symbol:
+// imported, the fields hold them as the file does, and so does the code.
+TEST_F(Panel, AnImportedCardsEscapeSymbolsAreLiteral) {
+  const auto dir = testkit::temp_folder();
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  host();
+  auto p = panel();
+  const std::string note = "a~~b ~A end~ x|y||z|";
+  {
+    std::ofstream(dir / "card.vcf") << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nNOTE:" << note
+                                    << "\r\nEND:VCARD\r\n";
+  }
+  for (const std::string esc : {"|", "~"}) {
+    SCOPED_TRACE("escape symbol " + esc);
+    appconf::prj().set_attr("escapeSymbol", esc);
+    const codedoc::FormatSet formats(esc);
+    codedoc::CodeDocument doc(10, 1, &formats);
+    p->show();
+    p->switch_page(p->vcardPage);
+    p->vcardPage->import_vcard_file((dir / "card.vcf").string());
+    EXPECT_TRUE(dialogs.empty()) << dialogs.front();
+    EXPECT_EQ(p->vcardPage->note->get(), note);
+    std::vector<std::string> symbols;
+    EXPECT_NO_THROW(symbols = decoded_view(doc)) << content_text();
+    ASSERT_EQ(symbols.size(), 1u) << content_text();
+    auto read = contactcard::loads(tools::Value(symbols[0]));
+    ASSERT_TRUE(read.record) << symbols[0];
+    EXPECT_EQ(read.record->at("note").as_text(), note) << symbols[0];
+    p->hide();
+  }
+  appconf::prj().set_attr("escapeSymbol", "|");
+  std::filesystem::remove_all(dir);
 }
 
 // An address typed or pasted with its own scheme on either link page, then

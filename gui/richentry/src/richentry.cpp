@@ -15,8 +15,12 @@ std::string escape_newlines(const std::string& text) {
   return tools::replace_all(tools::replace_all(text, "\r\n", "\n"), "\n", "|n");
 }
 
+std::string unescape_newline_marks(const std::string& text) {
+  return tools::replace_all(tools::replace_all(text, "|n", "\n"), "|N", "\n");
+}
+
 std::string unescape_newlines(const std::string& text) {
-  std::string s = tools::replace_all(tools::replace_all(text, "|n", "\n"), "|N", "\n");
+  std::string s = unescape_newline_marks(text);
   if (!s.empty() && s.back() == '|') s.pop_back();
   return s;
 }

@@ -35,6 +35,17 @@ TEST(UnescapeNewlines, Table) {
   for (auto& c : cases) EXPECT_EQ(richentry::unescape_newlines(c.in), c.out) << c.in;
 }
 
+// What the content pane's entry reads: the marks only, a final "|" kept.
+TEST(UnescapeNewlineMarks, Table) {
+  const Case cases[] = {
+      {"a|nb|Nc", "a\nb\nc"}, {"abc|", "abc|"}, {"abc||", "abc||"}, {"|", "|"},
+      {"a|n|", "a\n|"},       {"a||n", "a|\n"}, {"", ""},
+  };
+  for (auto& c : cases) EXPECT_EQ(richentry::unescape_newline_marks(c.in), c.out) << c.in;
+  for (std::string s : {"Tom|", "Tom||", "x|A||", "a\nb|", "|"})
+    EXPECT_EQ(richentry::unescape_newline_marks(richentry::escape_newlines(s)), s);
+}
+
 TEST(EscapeNewlines, RoundTripTurnsCrLfIntoLf) {
   for (std::string s : {"one\r\ntwo\nthree", "no breaks", "\n\n", "tab\there"}) {
     std::string expect = s;

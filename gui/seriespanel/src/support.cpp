@@ -32,8 +32,12 @@ class RegistryWindow : public MainWindow {
   void set_status_ok() override { content().set_status_ok(); }
   void warn_mask_pattern(bool flag) override { content().warn_mask_pattern(flag); }
   void generate_event(bool warnMaskPattern) override { content().generate_event(nullptr, warnMaskPattern); }
+  // The editor's commit reads its one-line form, which drops one final "|":
+  // a data text that ends in one gets a second, so it is stored as given.
   void update_data(const std::string& dataSymString) override {
-    widgetkit::lookup(widgetkit::roles::recordSheet)->update_data(dataSymString);
+    std::string text = dataSymString;
+    if (text.ends_with('|')) text += '|';
+    widgetkit::lookup(widgetkit::roles::recordSheet)->update_data(text);
   }
   void manage_from_background(PictureArea a, const imaging::PicturePtr& picture) override {
     pane(a).manage_from_background(picture);

@@ -69,6 +69,7 @@ class ContentPane : public wk::IContentPane, public ValueLists {
   void initial_update() override;
   tools::Value gray_check2(const tools::Value& item, const tools::Value& value) override;
   tools::Value no_gray_check(const tools::Value& item, const tools::Value& value);
+  // The entry's text (or selection) with "|n" and "|N" as line breaks.
   std::string get_data(bool selection = false) const;
   void warn_mask_pattern(bool warn) override;
 

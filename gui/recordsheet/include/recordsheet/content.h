@@ -44,7 +44,8 @@ std::string unescape_data_syntax(std::string_view text, char esc);
 // prefix, then the escaped text; a final "|" gets a second one, since the
 // one-line form drops one final "|" when it is read.
 std::string join_escaped(std::string_view prefix, std::string_view text, char esc);
-// A text box value that ends in "|" with a second one: its set drops one.
+// s with a second "|" when it ends in one: a text box's set and the panel's
+// commit (richentry's unescape_newlines) drop one final "|".
 std::string keep_final_bar(std::string s);
 
 // --- schemes -------------------------------------------------------------------------

@@ -16,6 +16,8 @@ namespace richentry {
 std::string escape_newlines(const std::string& text);
 // "|n" and "|N" become LF; one "|" at the very end is dropped.
 std::string unescape_newlines(const std::string& text);
+// "|n" and "|N" become LF; nothing else changes, a final "|" included.
+std::string unescape_newline_marks(const std::string& text);
 
 namespace detail {
 std::shared_ptr<tk::Menu> build_context_menu(tk::Widget& widget, std::function<void()> select_all);
