@@ -5,6 +5,7 @@
 
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
+#include "dialogbase/dialogbase.h"
 #include "tools/errors.h"
 
 namespace app {
@@ -502,6 +503,9 @@ void Host::request_close() {
   // the data set in progress (each file is whole once written), and the
   // window closes when the run has returned, not when the series is done.
   if (auto batch = wk::find(wk::roles::recordSheetBatch); batch && batch->series_on_stack()) batch->release_grabs();
+  // A message on the screen waits for its answer first: it says so, or the
+  // close would seem to have gone unheard.
+  if (auto* d = dialogbase::SimpleDialog::waiting()) d->add_note(kCloseAfterDialog);
   check_close();
 }
 

@@ -14,6 +14,7 @@
 #include "appconf/appconf.h"
 #include "codedoc/document.h"
 #include "codedoc/worker.h"
+#include "dialogbase/dialogbase.h"
 #include "symbolcode/symbolcode.h"
 #include "tk/testing.h"
 #include "widgetkit/fake_panes.h"
@@ -458,6 +459,53 @@ TEST_F(HostTest, ClosingWaitsForABatchRunOrAJob) {
   EXPECT_TRUE(wait_for([&] { return closed == 2; }));
   host->request_close();  // nothing on the stack: at once
   EXPECT_EQ(closed, 3);
+}
+
+// The window manager's close while a message dialog waits: the dialog says
+// that the close follows its answer, and the close comes right after it.
+TEST_F(HostTest, ACloseDuringADialogIsShownInItAndFollowsTheAnswer) {
+  std::string text;
+  int closedBefore = -1, closedAfter = -1;
+  bool pendingBefore = false, shown = false;
+  // The dialog comes from a handler of the application's event loop, as an
+  // error of a menu command comes.
+  tk::after(0, [&] {
+    dialogbase::SimpleDialog d(*tk::root(), {.text = "ValueError: x", .buttons = {"OK"}, .default_ = 0,
+                                             .cancel = 0, .title = "Error", .aspect = 800});
+    bool asked = false;
+    tk::TimerId next = 0;
+    std::function<void()> poll = [&] {
+      if (!d.root->alive()) return;
+      if (!asked && dialogbase::SimpleDialog::waiting() == &d) {
+        asked = true;
+        tk::callv({tk::root()->protocol("WM_DELETE_WINDOW")});  // as the window manager asks
+      } else if (asked) {
+        text = d.message->cget("text");
+        closedBefore = closed;
+        pendingBefore = host->close_pending();
+        d.buttons[0]->invoke();
+        return;
+      }
+      next = tk::after(10, [&] { poll(); });
+    };
+    next = tk::after(10, [&] { poll(); });
+    const tk::TimerId rescue = tk::after(30000, [&] { d.root->destroy(); });
+    d.go();
+    tk::after_cancel(rescue);
+    tk::after_cancel(next);
+    closedAfter = closed;
+    shown = true;
+  });
+  bool gaveUp = false;
+  const tk::TimerId bound = tk::after(60000, [&] { gaveUp = true; });
+  tk::loop_until([&] { return (shown && closed > 0) || gaveUp; });
+  tk::after_cancel(bound);
+  EXPECT_FALSE(gaveUp);
+  EXPECT_EQ(text, "ValueError: x\n\n" + app::kCloseAfterDialog);
+  EXPECT_EQ(closedBefore, 0);
+  EXPECT_TRUE(pendingBefore);
+  EXPECT_EQ(closedAfter, 0);  // not inside the handler that showed the dialog
+  EXPECT_EQ(closed, 1);
 }
 
 // A close during a series run asks the batch panel to stop it (as its Stop

@@ -156,6 +156,10 @@ class Host : public widgetkit::IGuiMain,
 // has none.
 std::string generation_error_text(const std::exception& e);
 
+// What a message dialog adds to its text when the window is closed while it
+// waits: the close follows its answer.
+inline const std::string kCloseAfterDialog = "Glyphora closes once this message is answered.";
+
 // The bind tag that block() puts in front of every window it holds.
 inline const std::string BLOCK_TAG = "GlyBlocked";
 

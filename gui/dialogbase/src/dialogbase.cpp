@@ -1,6 +1,10 @@
 #include "dialogbase/dialogbase.h"
 
+#include "tk/focusin.h"
+
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace dialogbase {
 
@@ -103,6 +107,43 @@ void SimpleDialog::place_over_master(tk::Widget& master, double relx, double rel
   root->deiconify();
 }
 
+namespace {
+// The dialogs whose go() waits, the innermost last.
+std::vector<SimpleDialog*>& waiting_dialogs() {
+  static std::vector<SimpleDialog*> v;
+  return v;
+}
+}  // namespace
+
+SimpleDialog* SimpleDialog::waiting() { return waiting_dialogs().empty() ? nullptr : waiting_dialogs().back(); }
+
+tk::Widget& SimpleDialog::key_target() {
+  if (default_ && *default_ >= 0 && *default_ < static_cast<int>(buttons.size()))
+    return *buttons[static_cast<size_t>(*default_)];
+  return *root;
+}
+
+bool SimpleDialog::contains(const std::string& path) const {
+  const std::string& top = root->path();
+  return path == top || path.rfind(top + ".", 0) == 0;
+}
+
+void SimpleDialog::keyboard_back_soon() {
+  // Once Tk has taken the event in hand: its focus is current then.
+  if (backTimer_) return;
+  backTimer_ = tk::after(0, [this] {
+    backTimer_ = 0;
+    take_keyboard();
+  });
+}
+
+void SimpleDialog::take_keyboard() {
+  if (!root->alive() || finished_ || tk::grab_current() != root->path()) return;
+  if (contains(tk::focus_get())) return;  // the keys come here already
+  root->raise();
+  key_target().focus_force();
+}
+
 std::optional<int> SimpleDialog::go() {
   // The waits are nested loops that count in tk::loop_depth(): the host's
   // jobs (a generation, a check) hold back until the dialog is answered.
@@ -115,10 +156,28 @@ std::optional<int> SimpleDialog::go() {
   // The grab holds the pointer only: the keys go to the dialog's default
   // button (or the dialog), so Return and Escape answer it and nothing
   // typed reaches the window behind.
-  tk::Widget* target = root.get();
-  if (default_ && *default_ >= 0 && *default_ < static_cast<int>(buttons.size()))
-    target = buttons[static_cast<size_t>(*default_)].get();
-  target->focus_force();
+  key_target().focus_force();
+  // A window manager gives the keyboard to a window the user clicks, also
+  // to the main window the grab holds: the dialog takes it back, and comes
+  // to the top again, whenever the keys go to another window of the
+  // application, or a click lands outside it (the grab reports that click
+  // to the dialog). Keys given to another application stay there.
+  waiting_dialogs().push_back(this);
+  focusWatch_ = tk::watch_focus_in([this] { keyboard_back_soon(); });
+  root->bind("<ButtonPress>", [this](const tk::Event& e) {
+    if (!contains(tk::callv({"winfo", "containing", e.x_root, e.y_root}).str())) keyboard_back_soon();
+    return tk::Result::Continue;
+  });
+  struct Waiting {
+    SimpleDialog& d;
+    ~Waiting() {
+      std::erase(waiting_dialogs(), &d);
+      tk::unwatch_focus_in(d.focusWatch_);
+      d.focusWatch_ = 0;
+      if (d.backTimer_) tk::after_cancel(d.backTimer_);
+      d.backTimer_ = 0;
+    }
+  } waiting{*this};
   // The loop ends with done(), or when something else destroyed the window
   // (then nothing is left to wait for).
   tk::loop_until([this] { return finished_ || !root->alive(); });
@@ -134,6 +193,13 @@ std::optional<int> SimpleDialog::go() {
       tk::callv({"focus", focusBefore});
   }
   return num;
+}
+
+void SimpleDialog::add_note(const std::string& note) {
+  if (!message || !message->alive() || std::find(notes_.begin(), notes_.end(), note) != notes_.end()) return;
+  notes_.push_back(note);
+  const std::string text = message->cget("text");
+  message->configure({{"text", text.empty() ? note : text + "\n\n" + note}});
 }
 
 void SimpleDialog::done(int n) {

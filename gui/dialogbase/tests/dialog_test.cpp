@@ -1,8 +1,10 @@
 // The modal message dialog, driven from timers while go() waits.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 #include "dialogbase/dialogbase.h"
 #include "tk/testing.h"
@@ -238,6 +240,142 @@ TEST_F(Dialog, TitleAndClass) {
   SimpleDialog named(*tk::root(), {.buttons = {"OK"}, .title = "T", .class_ = "Report"});
   EXPECT_EQ(named.root->winfo_class(), "Report");
   EXPECT_EQ(named.root->title(), "T");
+}
+
+// --- the keyboard while the grab is held ---------------------------------------------------------
+
+// Steps that each wait (from the event loop) until their condition holds,
+// then act; the dialog is destroyed after thirty seconds should it still wait.
+class DialogKeys : public Dialog {
+ protected:
+  struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+  };
+  void run_steps(SimpleDialog& d, std::vector<Step> steps) {
+    auto s = std::make_shared<std::vector<Step>>(std::move(steps));
+    auto i = std::make_shared<size_t>(0);
+    auto root = d.root;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [s, i, root, poll] {
+      if (!root->alive() || *i >= s->size()) return;
+      if ((*s)[*i].ready()) (*s)[(*i)++].act();
+      tk::after(10, [poll] { (*poll)(); });
+    };
+    tk::after(10, [poll] { (*poll)(); });
+    tk::after(30000, [this, root, poll] {
+      *poll = nullptr;  // ends the cycle that holds it
+      if (root->alive()) {
+        timed_out = true;
+        root->destroy();
+      }
+    });
+  }
+  static bool inside(SimpleDialog& d) {
+    const std::string f = tk::focus_get();
+    return f == d.root->path() || f.rfind(d.root->path() + ".", 0) == 0;
+  }
+  // A key as Tk hands it on: to the window that has the focus now.
+  static void key(const std::string& sequence) {
+    const std::string f = tk::focus_get();
+    if (!f.empty()) tk::callv({"event", "generate", f, sequence});
+  }
+  // The master window with an entry that had the keys before the dialog.
+  std::shared_ptr<tk::Entry> master_entry() {
+    tk::root()->deiconify();
+    auto entry = tk::make<tk::Entry>();
+    entry->pack();
+    EXPECT_TRUE(wait_for([&] { return entry->winfo_viewable(); }));
+    entry->focus_force();
+    EXPECT_TRUE(wait_for([&] { return tk::focus_get() == entry->path(); }));
+    return entry;
+  }
+};
+
+// A window manager gives the keys to the window the user clicks, also to the
+// main window that the dialog's grab holds: the dialog takes them back, so
+// that Return and Escape answer it.
+TEST_F(DialogKeys, KeysComeBackWhenTheWindowBehindTakesThem) {
+  auto entry = master_entry();
+  for (auto [sequence, answer] : {std::pair<std::string, int>{"<Return>", 0}, {"<Escape>", 1}}) {
+    SimpleDialog d(*tk::root(), {.text = "Answer", .buttons = {"Yes", "No"}, .default_ = 0, .cancel = 1});
+    bool taken = false;
+    std::string back;
+    run_steps(d, {{[&] { return inside(d); },
+                   [&] {
+                     entry->focus_force();  // as the X focus moves to the main window
+                     taken = tk::focus_get() == entry->path();
+                   }},
+                  {[&] { return inside(d); },
+                   [&] {
+                     back = tk::focus_get();
+                     key(sequence);
+                   }}});
+    EXPECT_EQ(d.go(), answer) << sequence;
+    EXPECT_FALSE(timed_out) << sequence << ": the keys stayed with the main window";
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(back, d.buttons[0]->path());  // the default button
+    // Answered, the keys go back to the entry.
+    EXPECT_TRUE(wait_for([&] { return tk::focus_get() == entry->path(); }));
+  }
+}
+
+// Keys that the user gave to another application (here: the screen's root
+// window) stay there; a click on the main window, which the grab reports to
+// the dialog, brings them back to the dialog.
+TEST_F(DialogKeys, KeysGivenElsewhereStayThereUntilTheApplicationIsClicked) {
+  for (const char* tool : {"xdotool", "xwininfo"}) ASSERT_TRUE(testkit::have(tool)) << tool;
+  std::string rootId;
+  {
+    std::istringstream in(testkit::run("xwininfo -root"));
+    for (std::string word, last; in >> word; last = word)
+      if (last == "id:") {
+        rootId = word;
+        break;
+      }
+  }
+  ASSERT_FALSE(rootId.empty());
+  auto entry = master_entry();
+  SimpleDialog d(*tk::root(), {.text = "Answer", .buttons = {"Yes", "No"}, .default_ = 0, .cancel = 1});
+  bool stayed = false;
+  auto away = std::chrono::steady_clock::now();
+  run_steps(d, {{[&] { return inside(d); },
+                 [&] {
+                   testkit::shell("xdotool windowfocus " + rootId);
+                   away = std::chrono::steady_clock::now();
+                 }},
+                // Long enough for a dialog that would take them back to have done it.
+                {[&] { return std::chrono::steady_clock::now() - away > std::chrono::milliseconds(400); },
+                 [&] {
+                   stayed = tk::focus_get().empty();
+                   const int x = entry->winfo_rootx() + entry->winfo_width() / 2;
+                   const int y = entry->winfo_rooty() + entry->winfo_height() / 2;
+                   testkit::shell("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+                 }},
+                {[&] { return inside(d); }, [&] { key("<Return>"); }}});
+  EXPECT_EQ(d.go(), 0);
+  EXPECT_FALSE(timed_out) << "the click did not bring the keys back";
+  EXPECT_TRUE(stayed) << "the dialog took the keys from another application";
+}
+
+// A note given while the dialog waits stands under its message, once.
+TEST_F(DialogKeys, ANoteGoesUnderTheMessageOnce) {
+  EXPECT_EQ(SimpleDialog::waiting(), nullptr);
+  SimpleDialog d(*tk::root(), error_report());
+  SimpleDialog* waiting = nullptr;
+  std::string text;
+  run_steps(d, {{[&] { return SimpleDialog::waiting() != nullptr; },
+                 [&] {
+                   waiting = SimpleDialog::waiting();
+                   waiting->add_note("Closing after this.");
+                   waiting->add_note("Closing after this.");
+                   text = d.message->cget("text");
+                   d.buttons[0]->invoke();
+                 }}});
+  EXPECT_EQ(d.go(), 0);
+  EXPECT_EQ(waiting, &d);
+  EXPECT_EQ(text, "ValueError: x\n\nClosing after this.");
+  EXPECT_EQ(SimpleDialog::waiting(), nullptr);
 }
 
 // --- placement -------------------------------------------------------------------------------

@@ -190,6 +190,8 @@ StylePane::StylePane(tk::Master master) {
     overlayAA = tk::make<tk::Checkbutton>(
         thumbOl, tk::Options{{"text", "Smooth scaling"}, {"variable", varOverlayAA->name()}, {"takefocus", 0}});
     wk::gri(overlayAA, {{"row", 20}, {"column", 30}, {"columnspan", 20}});
+    // It sits in the thumbnail's size line, right of the size text.
+    thumbOl->keep_size_line_clear();
     varOverlayAA->trace_write([this] { overlay_aa_changed(); });
 
     frameOverlayOptions = tk::make<wk::Frame>(sub);

@@ -154,6 +154,38 @@ TEST_F(StyleTest, SizeLineAndSizeWarning) {
   EXPECT_EQ(p.thumbOl->labelInfoSize->label->cget("foreground"), "red");
 }
 
+// "Smooth scaling" sits in the overlay thumbnail's size line: it never covers
+// the size text, short or long, black or red, and the text shows whole.
+TEST_F(StyleTest, TheSizeLineIsNeverCoveredBySmoothScaling) {
+  tk::root()->deiconify();
+  tk::root()->geometry("");  // the window as large as the pane asks
+  StylePane& p = make_pane();
+  auto& size = *p.thumbOl->labelInfoSize;
+  auto expect_clear = [&](const std::string& where) {
+    ASSERT_TRUE(wait_for([&] { return size.winfo_ismapped() && p.overlayAA->winfo_ismapped(); })) << where;
+    tk::update();
+    const int textRight = size.winfo_x() + size.label->winfo_reqwidth();
+    EXPECT_LE(textRight, p.overlayAA->winfo_x()) << where << ": " << size.label->get();
+    EXPECT_GE(size.label->winfo_width(), size.label->winfo_reqwidth()) << where << ": " << size.label->get();
+    // One line: both in row 20 of the thumbnail.
+    EXPECT_LT(std::abs(size.winfo_y() - p.overlayAA->winfo_y()), size.winfo_height()) << where;
+  };
+  expect_clear("no picture");
+  for (int side : {361, 1500}) {
+    p.thumbOl->set_im(testkit::logo(side));
+    const int olWidth = appconf::qri().attr("pilImRgbaOl").as_picture()->width;
+    ASSERT_GE(olWidth, side - 2);
+    for (bool warn : {false, true}) {
+      appconf::qri().set_attr("overlaySizeX", warn ? olWidth + 1 : olWidth);
+      p.update_gui();
+      ASSERT_EQ(size.label->cget("foreground"), warn ? "red" : "");
+      expect_clear(std::to_string(side) + (warn ? ", red" : ""));
+    }
+  }
+  p.thumbOl->clear();
+  expect_clear("cleared");
+}
+
 // A logo that is nothing but its ground crops to nothing: the user learns why
 // the thumbnail stays empty; a real logo afterwards is taken without a word.
 TEST_F(StyleTest, ALogoOfNothingButItsBackgroundSaysSo) {

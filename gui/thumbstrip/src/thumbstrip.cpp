@@ -185,7 +185,7 @@ ThumbStrip::ThumbStrip(tk::Master master, ThumbStripArgs args, const tk::Options
 
   labelName = tk::make<wk::Label>(this, tk::Options{{"text", args.labelText}});
   wk::gri(labelName, {{"column", "plus10"}}, {.pad = 0});
-  grid_columnconfigure(20, {{"minsize", 135}});
+  grid_columnconfigure(20, {{"minsize", kTextColumnLeast}});
   buttonReload = tk::make<wk::Button>(this, tk::Options{{"text", "Reload"}, {"command", command([this](const tk::Words&) { reload(); })}});
   wk::gri(buttonReload, {{"column", "plus10"}}, {.pad = 0});
   buttonClear = tk::make<wk::Button>(this, tk::Options{{"text", "Clear"}, {"command", command([this](const tk::Words&) { clear(); })}});
@@ -308,6 +308,24 @@ void ThumbStrip::reload() {
 
 void ThumbStrip::size_warn(bool warn) {
   labelInfoSize->label->configure({{"foreground", warn ? "red" : ""}});
+}
+
+void ThumbStrip::keep_size_line_clear() {
+  // The line's frame is configured once the grid has given it the width its
+  // new text asks for: its requested width is current then.
+  labelInfoSize->bind("<Configure>", [this](const tk::Event&) {
+    fit_text_column();
+    return tk::Result::Continue;
+  });
+  fit_text_column();
+}
+
+void ThumbStrip::fit_text_column() {
+  // A few pixels apart, so that the text does not run into the neighbour.
+  const int need = std::max(kTextColumnLeast, labelInfoSize->winfo_reqwidth() + kSizeLineGap);
+  if (need == textColumn_) return;
+  textColumn_ = need;
+  grid_columnconfigure(20, {{"minsize", need}});
 }
 
 void ThumbStrip::enter_event() { can->configure({{"highlightbackground", ring_colors().second}}); }

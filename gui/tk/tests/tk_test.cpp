@@ -341,6 +341,32 @@ TEST_F(TkLayer, ToplevelWindowManagerCalls) {
   EXPECT_EQ(top->wm_state(), "withdrawn");
 }
 
+// The X focus coming to a window that a grab holds away is heard, by every
+// watcher; an ended watch hears nothing.
+TEST_F(TkLayer, FocusWatchersHearTheKeyboardComeInAlsoPastAGrab) {
+  auto a = tk::make<tk::Toplevel>();
+  auto b = tk::make<tk::Toplevel>();
+  a->geometry("100x100+0+0");
+  b->geometry("100x100+200+0");
+  ASSERT_TRUE(wait_for([&] { return a->winfo_viewable() && b->winfo_viewable(); }));
+  a->focus_force();
+  ASSERT_TRUE(wait_for([&] { return tk::focus_get() == a->path(); }));
+  int first = 0, second = 0;
+  const tk::FocusWatchId one = tk::watch_focus_in([&] { ++first; });
+  const tk::FocusWatchId two = tk::watch_focus_in([&] { ++second; });
+  a->grab_set();
+  b->focus_force();
+  EXPECT_TRUE(wait_for([&] { return first > 0 && second > 0; }));
+  tk::unwatch_focus_in(one);
+  tk::unwatch_focus_in(two);
+  const int heard = first + second;
+  a->focus_force();
+  ASSERT_TRUE(wait_for([&] { return tk::focus_get() == a->path(); }));
+  tk::update();
+  EXPECT_EQ(first + second, heard);
+  a->grab_release();
+}
+
 TEST_F(TkLayer, StyleConfigureAndLookup) {
   tk::style::configure("Probe.TLabel", {{"foreground", "black"}, {"font", tk::list({"", 10})}});
   EXPECT_EQ(tk::style::lookup("Probe.TLabel", "foreground"), "black");

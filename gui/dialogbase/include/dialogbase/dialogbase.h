@@ -4,6 +4,7 @@
 // and leave the dialog open.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,6 +43,11 @@ class SimpleDialog {
   void return_event(const tk::Event& event);
   void wm_delete_window();
   void place_over_master(tk::Widget& master, double relx = 0.5, double rely = 0.3);
+  // Adds note as a paragraph of its own under the message (a note given
+  // before is not repeated).
+  void add_note(const std::string& note);
+  // The dialog whose go() waits now (the innermost one), or null.
+  static SimpleDialog* waiting();
 
   std::shared_ptr<tk::Toplevel> root;
   std::shared_ptr<tk::Message> message;
@@ -57,7 +63,17 @@ class SimpleDialog {
 
  private:
   void build(tk::Widget& master, SimpleDialogArgs args);
+  // The widget that gets the keys: the default button, or the window.
+  tk::Widget& key_target();
+  // While go() holds the grab: the keyboard comes back to the dialog, soon
+  // after the window manager gave it to another window of the application.
+  void keyboard_back_soon();
+  void take_keyboard();
+  bool contains(const std::string& path) const;
   bool finished_ = false;
+  std::vector<std::string> notes_;
+  std::uint64_t focusWatch_ = 0;
+  std::uint64_t backTimer_ = 0;
 };
 
 // Makes widgetkit::error show its errors in a SimpleDialog ("OK", title

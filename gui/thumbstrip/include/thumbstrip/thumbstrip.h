@@ -94,6 +94,16 @@ class ThumbStrip : public widgetkit::Frame {
   void size_warn(bool warn);
   void enter_event();
   void leave_event();
+  // For an owner that places a widget of its own in the size line, to the
+  // right of the text: from now on the text's column is kept as wide as the
+  // whole size line (never narrower than its least width), so that widget
+  // never covers the text, whatever the size and colour the line shows.
+  void keep_size_line_clear();
+
+  // The least width of the column of the caption, the size and the file line.
+  static constexpr int kTextColumnLeast = 135;
+  // The room keep_size_line_clear leaves right of the size text.
+  static constexpr int kSizeLineGap = 6;
 
   // The stored file name: the project setting named appconfStrFilename, or,
   // for a thumbnail without a setting name, the one it keeps itself.
@@ -130,6 +140,10 @@ class ThumbStrip : public widgetkit::Frame {
   std::shared_ptr<widgetkit::Button> buttonClear;
   std::shared_ptr<widgetkit::LabelInfo> labelInfoSize;
   std::shared_ptr<widgetkit::LabelInfo> labelInfoFile;
+
+ private:
+  void fit_text_column();
+  int textColumn_ = kTextColumnLeast;
 };
 
 }  // namespace thumbstrip

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tk/core.h"
+#include "tk/focusin.h"
 #include "tk/keyrelease.h"
 #include "tk/media.h"
 #include "tk/wakeup.h"
