@@ -297,7 +297,8 @@ class DialogKeys : public Dialog {
 // that Return and Escape answer it.
 TEST_F(DialogKeys, KeysComeBackWhenTheWindowBehindTakesThem) {
   auto entry = master_entry();
-  for (auto [sequence, answer] : {std::pair<std::string, int>{"<Return>", 0}, {"<Escape>", 1}}) {
+  for (const auto& [seq, answer] : {std::pair<std::string, int>{"<Return>", 0}, {"<Escape>", 1}}) {
+    const std::string sequence = seq;  // a lambda may not capture a structured binding (clang)
     SimpleDialog d(*tk::root(), {.text = "Answer", .buttons = {"Yes", "No"}, .default_ = 0, .cancel = 1});
     bool taken = false;
     std::string back;
