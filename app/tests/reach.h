@@ -85,6 +85,13 @@ class Looker {
       if (!line.empty()) out.push_back(line);
     return out;
   }
+  // The fractions of the content a scrollbar shows (its thumb's ends).
+  std::pair<double, double> thumb(const std::string& scrollbar) const {
+    std::istringstream in(ask("barget", {scrollbar}));
+    std::pair<double, double> f{0, 1};
+    in >> f.first >> f.second;
+    return f;
+  }
   // The text of a widget (-text), or of an entry's content.
   std::string text_of(const std::string& path) const { return ask("textof", {path}); }
   // The content of the entries of the main window, one per line.
@@ -305,6 +312,7 @@ switch -- $what {
       return [join $out \n]
     } {*}$words]
   }
+  barget { puts [send -- tk [list [lindex $words 0] get]] }
   textof {
     puts [ask {
       set w [lindex $args 0]

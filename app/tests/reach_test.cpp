@@ -39,6 +39,9 @@ struct Case {
 std::string name_of(const Case& c) {
   return std::to_string(c.width) + "x" + std::to_string(c.height) + (c.taskbar ? "_taskbar" : "") + "_" + c.mode;
 }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.width << "x" << c.height << " with a taskbar of " << c.taskbar << " pixels, mode " << c.mode;
+}
 
 class Reach : public ::testing::TestWithParam<Case> {
  protected:
@@ -221,7 +224,12 @@ TEST_P(Reach, EveryControlIsWheeledIntoViewAndDoesItsWork) {
         << "the down arrow: " << look->view_top(cell.path) << " from " << top;
     press(bar.box.y + 4);  // the up arrow
     EXPECT_TRUE(poll_until([&] { return look->view_top(cell.path) == top; }, 5000)) << "the up arrow";
-    press(bar.box.bottom() - 18);  // the trough below the thumb: a page
+    // The trough below the thumb (the arrows are as long as the bar is wide): a page.
+    const auto [first, last] = look->thumb(bar.path);
+    const int troughTop = bar.box.y + bar.box.w, troughEnd = bar.box.bottom() - bar.box.w;
+    const int thumbEnd = troughTop + static_cast<int>(last * (troughEnd - troughTop));
+    ASSERT_GT(troughEnd - thumbEnd, 4) << "trough below the thumb, which shows " << first << " to " << last;
+    press((thumbEnd + troughEnd) / 2);
     EXPECT_TRUE(poll_until([&] { return look->view_top(cell.path) > top + 15; }, 5000)) << "the trough";
     checked.push_back("the shared cell's scrollbar (arrows, trough)");
   }
