@@ -48,7 +48,7 @@ class Reach : public ::testing::TestWithParam<Case> {
   void SetUp() override {
     for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "xprop", "convert", "python3"})
       ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
-    dir = testkit::temp_folder() / ("reach_" + name_of(GetParam()));
+    dir = testkit::temp_folder();  // of this test alone
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
