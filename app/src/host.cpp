@@ -32,8 +32,10 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   // Row 10: the content pane and the two views; row 20 under all of them:
   // the shared cell, whose stacked panes (the content editor panels are
   // wide) would push the views off the screen if it stood in the first column.
-  content_cell = tk::make<wk::Frame>(root.get());
-  content_cell->grid({{"row", 10}, {"column", 10}, {"sticky", "nw"}});
+  // The content pane scrolls where the window is lower than it.
+  content_scroll = tk::make<wk::VerticalScrolledFrame>(root.get());
+  content_scroll->grid({{"row", 10}, {"column", 10}, {"sticky", "nw"}});
+  content_cell = content_scroll->interior;
   view_cell = tk::make<wk::Frame>(root.get());
   view_cell->grid({{"row", 10}, {"column", 20}, {"sticky", "nsew"}});
   edit_cell = tk::make<wk::Frame>(root.get());
@@ -43,22 +45,25 @@ Host::Host(std::shared_ptr<tk::Toplevel> r) : root(std::move(r)) {
   shared_scroll = tk::make<wk::VerticalScrolledFrame>(root.get());
   shared_scroll->grid({{"row", 20}, {"column", 10}, {"columnspan", 30}, {"sticky", "nw"}});
   shared_cell = shared_scroll->interior;
-  // The wheel belongs to the area the pointer entered last: over the shared
-  // cell it scrolls it (a content editor page entered inside takes it over).
+  for (auto& area : {content_scroll, shared_scroll}) area->scrollbar->grid_remove();  // until they scroll
+  // The wheel belongs to the area the pointer entered last: over the two
+  // cells it scrolls the innermost scrolled area under the pointer that can
+  // still move (a content editor page entered inside takes it over).
   auto take_wheel = [this](const tk::Event&) {
-    auto wheel = [this](const tk::Event& e) {
-      const bool up = e.delta > 0 || e.num == 4;
-      shared_scroll->canvas->yview({"scroll", up ? -1 : 1, "units"});
+    auto wheel = [](const tk::Event& e) {
+      wk::scroll_wheel(e);
       return tk::Result::Break;
     };
     for (const char* seq : {"<MouseWheel>", "<Button-4>", "<Button-5>"}) root->bind(seq, wheel);
     wk::state().mouse_wheel.set(wheel);
     return tk::Result::Continue;
   };
-  shared_scroll->canvas->bind("<Enter>", take_wheel);
-  // Over its scrollbar too: a content editor panel inside takes the wheel
-  // for its own page, and the cell must still be scrolled to its foot.
-  shared_scroll->scrollbar->bind("<Enter>", take_wheel);
+  // Over their scrollbars too: a content editor panel inside takes the
+  // wheel for its own page, and the cell must still be scrolled to its foot.
+  for (auto& area : {content_scroll, shared_scroll}) {
+    area->canvas->bind("<Enter>", take_wheel);
+    area->scrollbar->bind("<Enter>", take_wheel);
+  }
   // A larger window goes to the two views, in both directions.
   root->grid_rowconfigure(10, {{"weight", 1}});
   root->grid_columnconfigure(20, {{"weight", 1}});
@@ -217,78 +222,94 @@ tk::ScreenBox Host::work_area() const {
   return {0, 0, root->winfo_screenwidth(), root->winfo_screenheight()};
 }
 
+int Host::menu_bar_height() const {
+  if (root->cget("menu").empty()) return 0;
+  // Tk shows the menu bar as a clone of the menu, a child of the root
+  // window whose name starts with "#".
+  for (auto& child : root->winfo_children()) {
+    if (child.rfind(".#", 0) != 0 || tk::callv({"winfo", "class", child}).str() != "Menu") continue;
+    const bool shown = tk::callv({"winfo", "ismapped", child}).to_bool();
+    return static_cast<int>(tk::callv({"winfo", shown ? "height" : "reqheight", child}).to_int());
+  }
+  return kMenuBarGuess;
+}
+
 Frame Host::frame_extents() const {
-  const std::string menu = root->cget("menu");
   if (!root->winfo_ismapped()) {
-    // Not shown yet: a guess, made good once the window is mapped.
+    if (edgesBeforeMap_) return frame_from(*edgesBeforeMap_, menu_bar_height());
+    // Not shown yet and not told: a guess, made good once the window is mapped.
     const int title = tk::work_area() ? kTitleGuess : 0;
-    int bar = 0;
-    if (!menu.empty()) {
-      bar = kMenuBarGuess;
-      try {
-        bar = std::max(bar, static_cast<int>(tk::callv({"winfo", "reqheight", menu}).to_int()));
-      } catch (const std::exception&) {
-      }
-    }
+    const int bar = root->cget("menu").empty() ? 0 : std::max(kMenuBarGuess, menu_bar_height());
     return {0, title + bar, 0, 0};
   }
-  // Tk gives the frame's corner as the geometry's position; the frame's
-  // right and bottom edges are taken as wide as its left one.
+  // What the window manager publishes, where it does.
+  if (auto edges = tk::frame_extents()) return frame_from(*edges, menu_bar_height());
+  // Else: Tk gives the frame's corner as the geometry's position; the
+  // frame's right and bottom edges are taken as wide as its left one.
   const Position at = geometry_xy(root->geometry());
   const int left = std::max(0, root->winfo_rootx() - at.x);
   const int top = std::max(0, root->winfo_rooty() - at.y);
   return {left, top, left, left};
 }
 
-int Host::height_of_others() const {
-  // Row 10 asks for the tallest of the content pane and the views; the
-  // views shrink with the window, the content pane should not.
-  const int row10 = root->winfo_reqheight() - shared_scroll->canvas->winfo_reqheight();
-  const int views = std::max(view_cell->winfo_reqheight(), edit_cell->winfo_reqheight());
-  return row10 - std::max(0, views - content_cell->winfo_reqheight());
-}
-
 Size Host::content_size() const {
-  // What the window asks for with the whole shared cell shown.
-  const int canvas = shared_scroll->canvas->winfo_reqheight();
-  return {root->winfo_reqwidth(), root->winfo_reqheight() - canvas + shared_cell->winfo_reqheight()};
+  // What the window asks for with the whole content pane and the whole
+  // shared cell shown; the views beside the content pane shrink with the window.
+  const int row10 = std::max({content_cell->winfo_reqheight(), view_cell->winfo_reqheight(),
+                              edit_cell->winfo_reqheight()});
+  return {root->winfo_reqwidth(), row10 + shared_scroll->content_height()};
 }
 
-void Host::fit_shared_cell(int available) {
-  if (!shared_scroll) return;
-  const int content = shared_cell->winfo_reqheight();
-  const int canvas = shared_scroll->canvas->winfo_reqheight();
-  const int h = shared_cell_height(content, available, height_of_others(), kSharedCellLeast);
-  if (h != canvas) shared_scroll->canvas->configure({{"height", h}});
-  // The scrollbar only where there is something to scroll to.
-  const bool scrolls = h < content;
-  const bool shown = tk::callv({"winfo", "manager", shared_scroll->scrollbar->path()}).str() == "grid";
-  if (scrolls != shown) {
-    if (scrolls)
-      shared_scroll->scrollbar->grid();
-    else
-      shared_scroll->scrollbar->grid_remove();
-  }
+namespace {
+// A scrolled cell `height` high showing `content`: its scrollbar only where
+// there is something to scroll to.
+void fit_cell(wk::VerticalScrolledFrame& cell, int height, int content) {
+  if (height != cell.canvas->winfo_reqheight()) cell.canvas->configure({{"height", height}});
+  const bool scrolls = height < content;
+  const bool shown = tk::callv({"winfo", "manager", cell.scrollbar->path()}).str() == "grid";
+  if (scrolls == shown) return;
+  if (scrolls)
+    cell.scrollbar->grid();
+  else
+    cell.scrollbar->grid_remove();
+}
+}  // namespace
+
+void Host::fit_cells(Size window) {
+  if (!shared_scroll || !content_scroll) return;
+  const int content = content_cell->winfo_reqheight();
+  const int shared = shared_scroll->content_height();
+  const Split split = split_height(window.height, content, shared, kSharedCellLeast, kContentLeast);
+  fit_cell(*content_scroll, split.content, content);
+  fit_cell(*shared_scroll, split.shared, shared);
+  // The shared cell is never wider than the window: a panel wider than it
+  // is given the window's width, and its close button stays in reach.
+  const int bar = split.shared < shared ? shared_scroll->scrollbar->winfo_reqwidth() : 0;
+  shared_scroll->set_max_width(std::max(1, window.width - bar));
 }
 
 void Host::resize_root() {
   tk::update_idletasks();
-  if (shared_scroll) shared_scroll->fit_content();  // a panel shown may ask for more width than any event tells
-  tk::update_idletasks();
   const tk::ScreenBox work = work_area();
   const Frame frame = frame_extents();
   const Size room = room_in(work, frame);
+  // No panel asks for more width than the room has (a panel shown may ask
+  // for more width than any event tells).
+  shared_scroll->set_max_width(std::max(1, room.width - shared_scroll->scrollbar->winfo_reqwidth()));
+  for (auto& area : {content_scroll, shared_scroll}) area->fit_content();
+  tk::update_idletasks();
   const bool mapped = root->winfo_ismapped();
   const Size current = mapped ? Size{root->winfo_width(), root->winfo_height()} : Size{};
   const Size want = fit_window(current, content_size(), room, userSized_);
-  fit_shared_cell(want.height);
+  fit_cells(want);
   tk::update_idletasks();
   // The least size keeps the content pane, Generate QR and the status line
   // whole and a little of the shared cell, within the room there is.
-  const int shared = shared_cell->winfo_reqheight();
-  const Size least{std::min(room.width, std::max(content_cell->winfo_reqwidth() + 2 * kViewLeast,
-                                                 shared_scroll->winfo_reqwidth())),
-                   std::min(room.height, height_of_others() + std::min(shared, kSharedCellLeast))};
+  const int views = 2 * kViewLeast;
+  const Size least =
+      least_size(room, content_scroll->winfo_reqwidth() + views,
+                 shared_cell->winfo_reqwidth() + shared_scroll->scrollbar->winfo_reqwidth(),
+                 content_cell->winfo_reqheight(), shared_scroll->content_height(), kSharedCellLeast);
   root->wm("minsize", {least.width, least.height});
   least_ = least;
   if (want == current) return;
@@ -332,12 +353,16 @@ void Host::on_root_configure() {
     return;
   }
   // The shared cell takes what the window has left for it.
-  fit_shared_cell(shown.height);
+  fit_cells(shown);
 }
 
 void Host::show_window() {
+  // A window manager that tells the extents of its frame before the window
+  // is shown lets the window be shown at its final size.
+  tk::update_idletasks();
+  edgesBeforeMap_ = tk::request_frame_extents(kFrameAnswerMs);
   resize_root();
-  refitOnMap_ = true;
+  refitOnMap_ = true;  // what the frame really is, once shown (nothing changes where it was told)
   root->deiconify();
 }
 

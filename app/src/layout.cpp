@@ -23,9 +23,20 @@ Position keep_inside(Position at, Size content, const Frame& frame, const tk::Sc
           one(at.y, content.height + frame.top + frame.bottom, work.y, work.height)};
 }
 
-int shared_cell_height(int content, int available, int others, int least) {
-  const int room = available - others;
-  return std::max(std::min(content, least), std::min(content, room));
+Frame frame_from(const tk::FrameEdges& e, int menuBar) {
+  return {std::max(0, e.left), std::max(0, e.top) + std::max(0, menuBar), std::max(0, e.right),
+          std::max(0, e.bottom)};
+}
+
+Split split_height(int available, int content, int shared, int sharedLeast, int contentLeast) {
+  const int sharedMin = std::min(shared, sharedLeast);
+  if (available >= content + sharedMin) return {content, std::min(shared, available - content)};
+  return {std::max(std::min(content, contentLeast), available - sharedMin), sharedMin};
+}
+
+Size least_size(Size room, int contentWidth, int sharedWidth, int content, int shared, int sharedLeast) {
+  return {std::min(room.width, std::max(contentWidth, sharedWidth)),
+          std::min(room.height, content + std::min(shared, sharedLeast))};
 }
 
 bool size_from_user(Size shown, Size asked) { return asked.width > 0 && !(shown == asked); }

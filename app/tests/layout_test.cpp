@@ -56,11 +56,55 @@ TEST(Layout, TheFrameIsKeptInsideTheWorkArea) {
   EXPECT_EQ(at.y, 30);
 }
 
-TEST(Layout, TheSharedCellTakesWhatIsLeftButKeepsALittle) {
-  EXPECT_EQ(app::shared_cell_height(400, 1000, 514, 80), 400);  // all of it fits
-  EXPECT_EQ(app::shared_cell_height(400, 675, 514, 80), 161);   // the rest, and it scrolls
-  EXPECT_EQ(app::shared_cell_height(400, 560, 514, 80), 80);    // never less than a little
-  EXPECT_EQ(app::shared_cell_height(50, 560, 514, 80), 50);     // or its content, if lower
+TEST(Layout, TheFrameComesFromTheExtentsTheWindowManagerPublishes) {
+  // openbox: 1, 1, 20, 5 (left, right, top, bottom), under a 32-pixel menu bar.
+  const Frame f = app::frame_from({1, 1, 20, 5}, 32);
+  EXPECT_EQ(f.left, 1);
+  EXPECT_EQ(f.right, 1);
+  EXPECT_EQ(f.top, 52);
+  EXPECT_EQ(f.bottom, 5);
+  // 1366 x 768 with a 40-pixel taskbar: the window's foot ends at the taskbar, not 4 pixels into it.
+  const tk::ScreenBox work{0, 0, 1366, 728};
+  const Size room = app::room_in(work, f);
+  EXPECT_EQ(room, (Size{1364, 671}));
+  EXPECT_EQ(work.height, f.top + room.height + f.bottom);
+  EXPECT_EQ(app::frame_from({-3, 0, 0, 0}, -1).left, 0);  // nothing negative
+}
+
+TEST(Layout, TheContentPaneIsWholeAndTheSharedCellTakesTheRestOrBothScroll) {
+  // The content pane 514 high in mode expert, the shared cell's content 478,
+  // the shared cell at least 80, a scrolling content pane at least 120.
+  struct Case {
+    int available, content, shared;
+    app::Split expected;
+    const char* what;
+  } cases[] = {
+      {1100, 514, 478, {514, 478}, "all of both"},
+      {671, 514, 478, {514, 157}, "the content pane whole, the rest to the shared cell"},
+      {594, 514, 478, {514, 80}, "just the least of the shared cell"},
+      {543, 514, 478, {463, 80}, "lower: the content pane scrolls too (1024 x 600, 800 x 600)"},
+      {503, 514, 478, {423, 80}, "1024 x 600 with a 40-pixel taskbar"},
+      {150, 514, 478, {120, 80}, "never less than a little of each"},
+      {560, 514, 50, {510, 50}, "a shared cell lower than its least keeps its content whole"},
+      {540, 514, 20, {514, 20}, "the shared cell's content lower than its least"},
+      {300, 100, 400, {100, 200}, "a low content pane"},
+  };
+  for (const auto& c : cases) {
+    const app::Split got = app::split_height(c.available, c.content, c.shared, 80, 120);
+    EXPECT_EQ(got, c.expected) << c.what << ": " << got.content << " + " << got.shared;
+    // Rows never lie on top of each other: the two never ask for more than there is, where there is room.
+    if (c.available >= 200) {
+      EXPECT_LE(got.content + got.shared, c.available) << c.what;
+    }
+  }
+}
+
+TEST(Layout, TheLeastSizeKeepsTheContentPaneWholeWithinTheRoom) {
+  // Expert mode: the content pane 437 wide and 514 high, two views of at least 120.
+  EXPECT_EQ(app::least_size({1364, 671}, 677, 450, 514, 478, 80), (Size{677, 594}));
+  EXPECT_EQ(app::least_size({1364, 671}, 677, 915, 514, 478, 80), (Size{915, 594}));  // a wide panel shown
+  EXPECT_EQ(app::least_size({798, 543}, 677, 915, 514, 478, 80), (Size{798, 543}));   // 800 x 600: the room
+  EXPECT_EQ(app::least_size({1364, 671}, 677, 450, 514, 30, 80), (Size{677, 544}));
 }
 
 TEST(Layout, ASizeOtherThanTheLastOneAskedForIsTheUsers) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,8 +48,10 @@ class Host : public widgetkit::IGuiMain,
   std::shared_ptr<widgetkit::Frame> shared_cell;
   std::shared_ptr<widgetkit::Frame> view_cell;
   std::shared_ptr<widgetkit::Frame> edit_cell;
-  // The scrolled frame whose interior is shared_cell.
+  // The scrolled frames whose interiors are shared_cell and content_cell
+  // (the content pane scrolls only where the window is too low for it).
   std::shared_ptr<widgetkit::VerticalScrolledFrame> shared_scroll;
+  std::shared_ptr<widgetkit::VerticalScrolledFrame> content_scroll;
 
   // --- IGuiMain --------------------------------------------------------------
   bool altKey() const override { return altKey_; }
@@ -58,9 +61,12 @@ class Host : public widgetkit::IGuiMain,
   // Fits the window to its content within the work area the window manager
   // leaves free (it grows, never shrinks, and keeps a size the user chose),
   // gives the shared cell the height that is left (it scrolls where that is
-  // too low) and sets the least size that keeps the content pane whole.
+  // too low; where even the content pane does not fit, that scrolls too)
+  // and sets the least size that keeps the content pane whole where the
+  // work area allows. The shared cell is never wider than the window.
   void resize_root() override;
-  // Lays the window out while it is withdrawn and shows it at its size.
+  // Lays the window out while it is withdrawn, with the frame the window
+  // manager tells it will have, and shows it at its size.
   void show_window();
   bool user_sized() const { return userSized_; }
   void block() override;
@@ -114,19 +120,22 @@ class Host : public widgetkit::IGuiMain,
   bool series_on_stack() const;
   void check_close();
   void tag_windows(const std::string& path, const std::string& exempt, bool add);
-  void fit_shared_cell(int available);
+  void fit_cells(Size window);
   void on_root_configure();
   tk::ScreenBox work_area() const;
   Frame frame_extents() const;
+  int menu_bar_height() const;
   Size content_size() const;
-  int height_of_others() const;
 
   // The menu bar's and a window manager's title bar's height before the
-  // window is first shown; the least height of the shared cell; the least
-  // width of each view.
+  // window is first shown, where the window manager does not tell them; how
+  // long it may take to tell; the least height of the shared cell and of a
+  // scrolling content pane; the least width of each view.
   static constexpr int kMenuBarGuess = 30;
   static constexpr int kTitleGuess = 30;
+  static constexpr int kFrameAnswerMs = 2000;
   static constexpr int kSharedCellLeast = 80;
+  static constexpr int kContentLeast = 120;
   static constexpr int kViewLeast = 120;
 
   // The sizes the host asked the window for whose configure has not come
@@ -135,6 +144,8 @@ class Host : public widgetkit::IGuiMain,
   bool userSized_ = false;
   Size least_;  // the least size last set
   bool refitOnMap_ = false;
+  // The frame's extents the window manager told before the first showing.
+  std::optional<tk::FrameEdges> edgesBeforeMap_;
 
   bool altKey_ = false, shiftKey_ = false, spaceKey_ = false;
   std::set<int> buttons_;

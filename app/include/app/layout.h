@@ -35,10 +35,26 @@ struct Position {
 };
 Position keep_inside(Position frameAt, Size content, const Frame& frame, const tk::ScreenBox& work);
 
-// The shared cell's height in a window whose content is `available` high
-// when everything else asks for `others`: all its content where that fits;
-// else what is left, but at least `least` (or its content, if lower).
-int shared_cell_height(int content, int available, int others, int least);
+// The frame of a window manager that publishes its extents, with the menu
+// bar (`menuBar` high) counted to the top.
+Frame frame_from(const tk::FrameEdges& edges, int menuBar);
+
+// How a window whose content is `available` high shares it out between the
+// content pane (`content` high in whole) and the shared cell below it
+// (`shared` high in whole): the content pane whole and the rest to the
+// shared cell, which keeps at least `sharedLeast` (or its content, if
+// lower); where that leaves too little, the content pane takes what is left
+// (at least `contentLeast`) and scrolls as the shared cell does.
+struct Split {
+  int content = 0, shared = 0;
+  friend bool operator==(const Split&, const Split&) = default;
+};
+Split split_height(int available, int content, int shared, int sharedLeast, int contentLeast);
+
+// The least size of the window: as wide as the widest of `widths` and as
+// high as the content pane whole with a little of the shared cell, but
+// never beyond the room (where the room is lower, the content pane scrolls).
+Size least_size(Size room, int contentWidth, int sharedWidth, int content, int shared, int sharedLeast);
 
 // Whether a size the window shows (after a configure) is one the user gave
 // it: any size other than the one the host asked for last.

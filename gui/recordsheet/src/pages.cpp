@@ -48,7 +48,11 @@ void ContentTypePage::init_gui(const std::shared_ptr<tk::Widget>& master) {
   weight_last_cell(frame);
 }
 
-void ContentTypePage::scroll(const tk::Event&) {}
+void ContentTypePage::scroll(const tk::Event& event) {
+  // A page that does not scroll itself hands the wheel to the areas around
+  // it (the shared cell of the main window).
+  if (frame && frame->alive()) wk::scroll_wheel(event, frame->path());
+}
 
 bool ContentTypePage::loads(const std::string&, const std::optional<std::string>&) { no_member("loads"); }
 std::string ContentTypePage::dumps() { no_member("dumps"); }
@@ -349,8 +353,8 @@ void VCardPage::init_gui(const std::shared_ptr<tk::Widget>& master) {
 }
 
 void VCardPage::scroll(const tk::Event& event) {
-  const bool up = event.delta > 0 || event.num == 4;
-  scrollFrame->canvas->yview({"scroll", up ? -1 : 1, "units"});
+  // The form first, one unit; at its end the areas around it.
+  wk::scroll_wheel(event, scrollFrame->path());
 }
 
 template <class F>

@@ -592,6 +592,91 @@ TEST_F(Panel, AnAddressWithItsOwnSchemeGetsNoSecondOne) {
   EXPECT_EQ(content_text(), "http://c.example");
 }
 
+// --- the wheel inside a scrolled cell -------------------------------------------------------
+
+// As the main window holds the panels: in the interior of a scrolled cell
+// lower than they are.
+class PanelInScrolledCell : public Panel {
+ protected:
+  void SetUp() override {
+    Panel::SetUp();
+    cell->grid_remove();
+    outer = tk::make<wk::VerticalScrolledFrame>(tk::root());
+    outer->grid({{"row", 1}, {"column", 0}, {"sticky", "nw"}});
+    outer->canvas->configure({{"height", 150}});
+    tk::root()->geometry("");
+    host();
+  }
+  // A wheel turn over the widget, through the hook the panel installed.
+  void wheel(const tk::Widget& over, int button) {
+    tk::Event e;
+    e.num = button;
+    e.x_root = over.winfo_rootx() + 3;
+    e.y_root = over.winfo_rooty() + 3;
+    wk::state().mouse_wheel(e);
+    tk::update();
+  }
+  double outer_top() const { return outer->canvas->canvasy(0); }
+  std::shared_ptr<wk::VerticalScrolledFrame> outer;
+};
+
+TEST_F(PanelInScrolledCell, TheFormScrollsToItsEndThenTheCellAroundIt) {
+  auto p = rs::RecordsheetPanel::create(outer->interior);
+  wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheet, p);
+  appconf::qri().set_attr("dataSymString", std::string("BEGIN:VCARD|nFN:Ann|nEND:VCARD"));
+  p->show();
+  ASSERT_EQ(p->currentPage, p->vcardPage);
+  tk::update();
+  outer->fit_content();
+  tk::update();
+  auto& form = *p->vcardPage->scrollFrame;
+  ASSERT_TRUE(form.scrolling());
+  ASSERT_TRUE(outer->scrolling());
+  p->on_enter(tk::Event{});
+  const auto& over = *p->vcardPage->firstName->entry;
+  int turns = 0;
+  while (form.can_scroll(1) && turns < 200) {
+    wheel(over, 5);
+    ++turns;
+    EXPECT_EQ(outer_top(), 0) << "the form moves first";
+  }
+  EXPECT_GT(turns, 0);
+  // At the form's end the cell around the panel moves, down to the Note field.
+  auto& note = *p->vcardPage->note->entry;
+  auto seen = [&] {
+    return note.winfo_rooty() >= outer->canvas->winfo_rooty() &&
+           note.winfo_rooty() + note.winfo_height() <= outer->canvas->winfo_rooty() + outer->canvas->winfo_height();
+  };
+  for (int i = 0; i < 200 && outer->can_scroll(1); ++i) wheel(over, 5);
+  EXPECT_GT(outer_top(), 0);
+  EXPECT_TRUE(seen()) << "Note at " << note.winfo_rooty() << ", cell " << outer->canvas->winfo_rooty() << " + "
+                      << outer->canvas->winfo_height();
+  // Up over the panel's header, where no form is, the form still goes
+  // first: the page owns the wheel.
+  const double cellTop = outer_top();
+  wheel(*p->typeCombo->label, 4);
+  EXPECT_TRUE(form.can_scroll(1));
+  EXPECT_EQ(outer_top(), cellTop);
+}
+
+TEST_F(PanelInScrolledCell, TheBatchPanelsBodyScrollsTheCell) {
+  auto sheet = panel();
+  auto batch = rs::RecordsheetPanel::create<rs::BatchmanagerPanel>(outer->interior);
+  wk::register_pane<wk::IRecordPanel>(wk::roles::recordSheetBatch, batch);
+  batch->show();
+  tk::update();
+  outer->fit_content();
+  tk::update();
+  ASSERT_TRUE(outer->scrolling());
+  batch->on_enter(tk::Event{});
+  auto& label = *batch->batchDataPage->labelDataFile;
+  for (int i = 0; i < 200 && outer->can_scroll(1); ++i) wheel(label, 5);
+  EXPECT_GT(outer_top(), 0);
+  EXPECT_FALSE(outer->can_scroll(1));
+  for (int i = 0; i < 200 && outer->can_scroll(-1); ++i) wheel(label, 4);
+  EXPECT_EQ(outer_top(), 0);
+}
+
 // --- the batch variant ------------------------------------------------------------------
 
 TEST_F(Panel, BatchVariantShowsTheSeriesPages) {

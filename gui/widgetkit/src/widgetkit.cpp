@@ -552,7 +552,7 @@ VerticalScrolledFrame::VerticalScrolledFrame(tk::Master parent, const tk::Option
     canvas->saved_yview(a);
   });
   scrollbar->configure({{"command", drive}});
-  canvas->configure({{"yscrollincrement", "15"}});
+  canvas->configure({{"yscrollincrement", kUnit}});
   canvas->xview({"moveto", 0});
   canvas->saved_yview({"moveto", 0});
   interior = tk::make<Frame>(canvas, tk::Options{{"borderwidth", 0}});
@@ -572,10 +572,28 @@ VerticalScrolledFrame::VerticalScrolledFrame(tk::Master parent, const tk::Option
   });
 }
 
+void VerticalScrolledFrame::set_region() {
+  const int w = interior->winfo_reqwidth(), h = content_height();
+  const int shown = maxWidth_ ? std::min(w, std::max(1, *maxWidth_)) : w;
+  // The canvas moves its view by whole units only (its top always lies at
+  // a multiple of the unit): a region that ends a whole number of units
+  // below the first view lets the last step, and a drag to the end, show
+  // the content's foot whole.
+  const int view = canvas->winfo_height();
+  int region = h;
+  if (h > view && view > 1) region = view + (h - view + kUnit - 1) / kUnit * kUnit;
+  const std::string want = tk::list({0, 0, shown, region}).to_obj().str();
+  if (canvas->cget("scrollregion") != want) canvas->configure({{"scrollregion", tk::list({0, 0, shown, region})}});
+}
+
 void VerticalScrolledFrame::on_interior_resize() {
-  int w = interior->winfo_reqwidth(), h = interior->winfo_reqheight();
-  canvas->configure({{"scrollregion", tk::list({0, 0, w, h})}});
-  if (w != canvas->winfo_width()) canvas->configure({{"width", w}});
+  set_region();
+  const int w = interior->winfo_reqwidth();
+  const int shown = maxWidth_ ? std::min(w, std::max(1, *maxWidth_)) : w;
+  if (shown != canvas->winfo_width()) canvas->configure({{"width", shown}});
+  // Content that grows or shrinks inside a frame of the same size (a panel
+  // raised in the cell) switches scrolling as a new frame size does.
+  update_scrolling();
 }
 
 void VerticalScrolledFrame::on_canvas_resize() {
@@ -583,10 +601,13 @@ void VerticalScrolledFrame::on_canvas_resize() {
   // it is not wider, the content keeps its own width: a width fixed on it
   // would keep its <Configure> from firing when it asks for more width at
   // the same height (a wider panel raised over another), and the canvas
-  // would never widen to show it.
-  const int cw = canvas->winfo_width();
-  const std::string want = cw > interior->winfo_reqwidth() ? std::to_string(cw) : "0";
+  // would never widen to show it. Content wider than the canvas may become
+  // is given the canvas's width: its own grid shrinks it to fit.
+  const int cw = canvas->winfo_width(), rw = interior->winfo_reqwidth();
+  const bool squeezed = maxWidth_ && rw > *maxWidth_;
+  const std::string want = cw > rw || squeezed ? std::to_string(cw) : "0";
   if (canvas->itemcget(window_item, "width") != want) canvas->itemconfigure(window_item, {{"width", want}});
+  set_region();  // a new view height ends the region elsewhere
 }
 
 void VerticalScrolledFrame::fit_content() {
@@ -594,13 +615,140 @@ void VerticalScrolledFrame::fit_content() {
   on_canvas_resize();
 }
 
-void VerticalScrolledFrame::on_frame_resize() {
-  if (winfo_height() > interior->winfo_height()) {
+void VerticalScrolledFrame::set_max_width(std::optional<int> width) {
+  if (width == maxWidth_) return;
+  maxWidth_ = width;
+  fit_content();
+}
+
+void VerticalScrolledFrame::on_frame_resize() { update_scrolling(); }
+
+void VerticalScrolledFrame::update_scrolling() {
+  if (winfo_height() > content_height()) {
     canvas->saved_yview({"moveto", 0});
     canvas->scrolling = false;
   } else {
     canvas->scrolling = true;
   }
+}
+
+namespace {
+
+int as_int(const tk::Obj& o) {
+  try {
+    return static_cast<int>(o.to_int());
+  } catch (const tk::TclError&) {
+    return 0;
+  }
+}
+
+// The grid options of a window that matter for its cell and its height.
+struct GridSlot {
+  int row = 0, column = 0, padTop = 0, padBottom = 0;
+};
+std::optional<GridSlot> grid_slot(const std::string& path) {
+  if (tk::callv({"winfo", "manager", path}).str() != "grid") return std::nullopt;
+  const std::vector<tk::Obj> info = tk::callv({"grid", "info", path}).elements();
+  GridSlot s;
+  for (size_t i = 0; i + 1 < info.size(); i += 2) {
+    const std::string key = info[i].str();
+    if (key == "-row") s.row = as_int(info[i + 1]);
+    else if (key == "-column") s.column = as_int(info[i + 1]);
+    else if (key == "-pady") {
+      const std::vector<tk::Obj> pad = info[i + 1].elements();
+      if (!pad.empty()) s.padTop = s.padBottom = as_int(pad[0]);
+      if (pad.size() > 1) s.padBottom = as_int(pad[1]);
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+int VerticalScrolledFrame::content_height() const {
+  const int whole = interior->winfo_reqheight();
+  struct Placed {
+    std::string path;
+    GridSlot slot;
+    bool covered = false;
+  };
+  std::vector<Placed> placed;
+  // Children come in stacking order, the lowest first: a later one in the
+  // same cell lies over an earlier one.
+  for (auto& child : interior->winfo_children())
+    if (auto slot = grid_slot(child)) placed.push_back({child, *slot});
+  bool anyCovered = false;
+  for (size_t i = 0; i < placed.size(); ++i)
+    for (size_t j = i + 1; j < placed.size() && !placed[i].covered; ++j)
+      if (placed[j].slot.row == placed[i].slot.row && placed[j].slot.column == placed[i].slot.column)
+        placed[i].covered = anyCovered = true;
+  if (!anyCovered) return whole;
+  int bottom = 0;
+  for (auto& p : placed) {
+    if (p.covered) continue;
+    const std::vector<tk::Obj> cell =
+        tk::callv({"grid", "bbox", interior->path(), p.slot.column, p.slot.row}).elements();
+    const int top = cell.size() == 4 ? as_int(cell[1]) : 0;
+    const int req = as_int(tk::callv({"winfo", "reqheight", p.path}));
+    bottom = std::max(bottom, top + p.slot.padTop + req + p.slot.padBottom);
+  }
+  return std::clamp(bottom, 1, std::max(1, whole));
+}
+
+bool VerticalScrolledFrame::can_scroll(int units) const {
+  if (units == 0 || !canvas->scrolling) return false;
+  const double top = canvas->canvasy(0);
+  if (units < 0) return top > 0;
+  const std::vector<tk::Obj> region = canvas->cget_obj("scrollregion").elements();
+  const int height = region.size() == 4 ? as_int(region[3]) - as_int(region[1]) : content_height();
+  return top + canvas->winfo_height() < height;
+}
+
+bool VerticalScrolledFrame::scroll_units(int units) {
+  if (!can_scroll(units)) return false;
+  canvas->yview({"scroll", units, "units"});
+  return true;
+}
+
+// --- the wheel over nested scrolled areas --------------------------------------------------------------------
+
+int wheel_units(const tk::Event& event) { return event.delta > 0 || event.num == 4 ? -1 : 1; }
+
+namespace {
+
+std::string parent_path(const std::string& path) {
+  if (path.empty() || path == ".") return {};
+  const size_t dot = path.rfind('.');
+  return dot == 0 ? "." : path.substr(0, dot);
+}
+
+bool within_path(const std::string& path, const std::string& outer) {
+  return outer == "." || path == outer || path.rfind(outer + ".", 0) == 0;
+}
+
+// A text or list box scrolls itself on the wheel (its class binding), as
+// long as it can still move that way.
+bool scrolls_itself(const std::string& path, int units) {
+  const std::string cls = tk::callv({"winfo", "class", path}).str();
+  if (cls != "Text" && cls != "Listbox") return false;
+  const std::vector<tk::Obj> f = tk::callv({path, "yview"}).elements();
+  if (f.size() != 2) return false;
+  return units < 0 ? f[0].to_double() > 0.0 : f[1].to_double() < 1.0;
+}
+
+}  // namespace
+
+bool scroll_wheel(const tk::Event& event, const std::string& within) {
+  const int units = wheel_units(event);
+  std::string start = tk::callv({"winfo", "containing", event.x_root, event.y_root}).str();
+  if (!within.empty() && (start.empty() || !within_path(start, within))) start = within;
+  for (std::string p = start; !p.empty(); p = parent_path(p)) {
+    if (tk::callv({"winfo", "exists", p}).str() != "1") continue;
+    if (p == start && scrolls_itself(p, units)) return true;
+    if (auto area = std::dynamic_pointer_cast<VerticalScrolledFrame>(tk::Widget::from_path(p)))
+      if (area->scroll_units(units)) return true;
+  }
+  return false;
 }
 
 // --- key input and errors -------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <sstream>
 
 #include "widgetkit/fittext.h"
 #include "wk_fixture.h"
@@ -472,9 +473,16 @@ TEST_F(Scrolled, LongContentScrollsByFifteenPixels) {
   fill(40);
   ASSERT_TRUE(v->scrolling());
   EXPECT_EQ(v->canvas->cget("yscrollincrement"), "15");
-  EXPECT_EQ(v->canvas->cget("scrollregion"),
-            "0 0 " + std::to_string(v->interior->winfo_reqwidth()) + " " +
-                std::to_string(v->interior->winfo_reqheight()));
+  // The region is the content, ended a whole number of steps below the first view.
+  std::istringstream region(v->canvas->cget("scrollregion"));
+  int x0 = -1, y0 = -1, w = 0, h = 0;
+  region >> x0 >> y0 >> w >> h;
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(y0, 0);
+  EXPECT_EQ(w, v->interior->winfo_reqwidth());
+  EXPECT_GE(h, v->interior->winfo_reqheight());
+  EXPECT_LT(h, v->interior->winfo_reqheight() + 15);
+  EXPECT_EQ((h - v->canvas->winfo_height()) % 15, 0);
   v->canvas->yview({"scroll", 1, "units"});
   tk::update();
   EXPECT_EQ(v->canvas->canvasy(0), 15);
@@ -488,12 +496,9 @@ TEST_F(Scrolled, LongContentScrollsByFifteenPixels) {
 TEST_F(Scrolled, ShortContentSwitchesScrollingOff) {
   fill(40);
   v->canvas->yview({"scroll", 1, "units"});
-  // Remove most of the content; the frame's next configure event decides.
+  // Remove most of the content: the frame's size stays, the content decides.
   auto kids = v->interior->winfo_children();
   for (size_t i = 2; i < kids.size(); ++i) tk::callv({"destroy", kids[i]});
-  tk::update();
-  EXPECT_TRUE(v->scrolling());  // content changes alone do not switch
-  tk::root()->geometry("300x190");
   tk::update();
   EXPECT_FALSE(v->scrolling());
   EXPECT_EQ(top(), 0.0);
@@ -501,14 +506,173 @@ TEST_F(Scrolled, ShortContentSwitchesScrollingOff) {
   tk::callv({v->scrollbar->cget("command"), "moveto", 0.5});
   tk::update();
   EXPECT_EQ(top(), 0.0);
-  // Growing content while off stays off until the frame changes again.
+  EXPECT_FALSE(v->can_scroll(1));
+  EXPECT_FALSE(v->scroll_units(1));
+  // Content that grows in a frame of the same size switches it on again:
+  // the scrollbar's arrow (Tk's "scroll 1 units") and trough ("scroll 1
+  // pages") move the view.
   fill(40);
-  EXPECT_FALSE(v->scrolling());
+  EXPECT_TRUE(v->scrolling());
+  tk::callv({v->scrollbar->cget("command"), "scroll", 1, "units"});
+  tk::update();
+  EXPECT_EQ(v->canvas->canvasy(0), 15);
+  tk::callv({v->scrollbar->cget("command"), "scroll", 1, "pages"});
+  tk::update();
+  EXPECT_GT(v->canvas->canvasy(0), 100);
   tk::root()->geometry("300x180");
   tk::update();
   EXPECT_TRUE(v->scrolling());
-  v->canvas->yview({"scroll", 1, "units"});
-  EXPECT_EQ(v->canvas->canvasy(0), 15);
+}
+
+TEST_F(Scrolled, TheWheelStepsToBothEndsAndNoFurther) {
+  fill(40);
+  EXPECT_FALSE(v->can_scroll(-1));  // at the top
+  int steps = 0;
+  while (v->scroll_units(1) && steps < 1000) ++steps;
+  tk::update();
+  ASSERT_GT(steps, 0);
+  // The end shows the content's foot whole (less than a step below it),
+  // and the view stops there; a drag to the end shows the same.
+  const auto kids = v->interior->winfo_children();
+  auto last = tk::Widget::from_path(kids.back());
+  ASSERT_TRUE(last);
+  auto gap = [&] {
+    return v->canvas->winfo_rooty() + v->canvas->winfo_height() - (last->winfo_rooty() + last->winfo_height() + 1);
+  };
+  EXPECT_GE(gap(), 0);
+  EXPECT_LT(gap(), wk::VerticalScrolledFrame::kUnit);
+  const double end = v->canvas->canvasy(0);
+  tk::callv({v->scrollbar->cget("command"), "moveto", 0.0});
+  tk::callv({v->scrollbar->cget("command"), "moveto", 1.0});
+  tk::update();
+  EXPECT_EQ(v->canvas->canvasy(0), end);
+  EXPECT_FALSE(v->can_scroll(1));
+  EXPECT_TRUE(v->can_scroll(-1));
+  while (v->scroll_units(-1) && steps < 2000) ++steps;
+  EXPECT_EQ(top(), 0.0);
+}
+
+TEST_F(Scrolled, TheEndOfTheScrollIsTheFootOfThePanelOnTop) {
+  // Two panels in one cell, the shorter one raised over the taller: the
+  // scroll ends at the raised panel's foot, not the lower one's.
+  auto tall = tk::make<wk::Frame>(v->interior, tk::Options{{"width", 200}, {"height", 900}});
+  auto shorter = tk::make<wk::Frame>(v->interior, tk::Options{{"width", 200}, {"height", 500}});
+  for (auto& f : {tall, shorter}) f->grid({{"row", 20}, {"column", 10}, {"sticky", "nsew"}, {"pady", tk::pair(1, 2)}});
+  shorter->lift();
+  tk::update();
+  v->fit_content();
+  tk::update();
+  EXPECT_EQ(v->content_height(), 503);
+  v->canvas->saved_yview({"moveto", 1.0});
+  tk::update();
+  const double bottom = v->canvas->canvasy(0) + v->canvas->winfo_height();
+  EXPECT_GE(bottom, 503);
+  EXPECT_LT(bottom, 503 + wk::VerticalScrolledFrame::kUnit);
+  // Taken out of the cell, the taller one is the content again.
+  shorter->grid_remove();
+  tk::update();
+  v->fit_content();
+  EXPECT_EQ(v->content_height(), 903);
+}
+
+TEST_F(Scrolled, ContentWiderThanTheMostTheCanvasMayTakeIsGivenItsWidth) {
+  tk::root()->geometry("");
+  tk::root()->grid_columnconfigure(0, {{"weight", 0}});
+  v->grid({{"row", 0}, {"column", 0}, {"sticky", "nw"}});
+  // A panel whose close button sits in the last column, right of a stretching one.
+  auto panel = wk::gri(tk::make<wk::Frame>(v->interior), {{"sticky", "nsew"}});
+  auto wide = tk::make<wk::Frame>(panel, tk::Options{{"width", 600}, {"height", 40}});
+  wide->grid({{"row", 0}, {"column", 0}, {"sticky", "nsew"}});
+  auto close = tk::make<wk::Button>(panel, tk::Options{{"text", "X"}});
+  close->grid({{"row", 0}, {"column", 1}, {"sticky", "ne"}});
+  panel->grid_columnconfigure(0, {{"weight", 10}});
+  tk::update();
+  ASSERT_GT(v->canvas->winfo_width(), 600);
+  v->set_max_width(400);
+  tk::update();
+  EXPECT_EQ(v->canvas->winfo_width(), 400);
+  EXPECT_EQ(v->interior->winfo_width(), 400);
+  EXPECT_LE(close->winfo_rootx() + close->winfo_width(), v->canvas->winfo_rootx() + 400);
+  EXPECT_GE(close->winfo_rootx(), v->canvas->winfo_rootx());
+  // No bound: the content's own width again.
+  v->set_max_width(std::nullopt);
+  tk::update();
+  EXPECT_EQ(v->canvas->winfo_width(), v->interior->winfo_reqwidth());
+}
+
+TEST_F(Scrolled, TheWheelMovesTheInnermostAreaThatCanMoveThenTheOneAroundIt) {
+  // An inner scrolled area in the outer one's content, with lines above and below it.
+  tk::root()->geometry("300x200");
+  fill(3);
+  auto inner = tk::make<wk::VerticalScrolledFrame>(v->interior);
+  wk::gri(inner, {{"sticky", "nsew"}});
+  inner->canvas->configure({{"height", 120}});
+  wk::set_pFrame(inner->interior);
+  for (int i = 0; i < 30; ++i) wk::gri(tk::make<wk::Label>(tk::Options{{"text", "inner " + std::to_string(i)}}));
+  wk::set_pFrame(v->interior);
+  fill(10);
+  tk::update();
+  ASSERT_TRUE(inner->scrolling());
+  ASSERT_TRUE(v->scrolling());
+  auto wheel_at = [&](const tk::Widget& w, int button) {
+    tk::Event e;
+    e.num = button;
+    e.x_root = w.winfo_rootx() + 5;
+    e.y_root = w.winfo_rooty() + 5;
+    return wk::scroll_wheel(e);
+  };
+  auto inner_top = [&] { return inner->canvas->canvasy(0); };
+  auto outer_top = [&] { return v->canvas->canvasy(0); };
+  // Down over the inner area: the inner one moves while it can.
+  EXPECT_TRUE(wheel_at(*inner->canvas, 5));
+  tk::update();
+  EXPECT_EQ(inner_top(), 15);
+  EXPECT_EQ(outer_top(), 0);
+  for (int i = 0; i < 100 && inner->can_scroll(1); ++i) wheel_at(*inner->canvas, 5);
+  tk::update();
+  EXPECT_EQ(outer_top(), 0);
+  // At its end it hands on to the outer one.
+  EXPECT_TRUE(wheel_at(*inner->canvas, 5));
+  tk::update();
+  EXPECT_EQ(outer_top(), 15);
+  // Up: the inner one first again, back to its top, then the outer.
+  const double innerEnd = inner_top();
+  wheel_at(*inner->canvas, 4);
+  tk::update();
+  EXPECT_EQ(inner_top(), innerEnd - 15);
+  EXPECT_EQ(outer_top(), 15);
+  // Over the outer area's own lines only the outer one moves.
+  auto line = tk::Widget::from_path(v->interior->winfo_children().front());
+  ASSERT_TRUE(line);
+  for (int i = 0; i < 100 && v->can_scroll(-1); ++i) wheel_at(*v->canvas, 4);
+  EXPECT_EQ(outer_top(), 0);
+  EXPECT_EQ(inner_top(), innerEnd - 15);
+  // A page that owns the wheel starts with its own area wherever the pointer is.
+  tk::Event e;
+  e.num = 5;
+  e.x_root = line->winfo_rootx() + 2;
+  e.y_root = line->winfo_rooty() + 2;
+  EXPECT_TRUE(wk::scroll_wheel(e, inner->path()));
+  tk::update();
+  EXPECT_EQ(inner_top(), innerEnd);
+  EXPECT_EQ(outer_top(), 0);
+  // Nothing can move: nothing does.
+  e.num = 4;
+  for (int i = 0; i < 100 && inner->can_scroll(-1); ++i) wk::scroll_wheel(e, inner->path());
+  EXPECT_FALSE(wk::scroll_wheel(e, inner->path()));
+}
+
+TEST(WheelUnits, UpIsAPositiveDeltaOrButtonFour) {
+  tk::Event e;
+  e.num = 4;
+  EXPECT_EQ(wk::wheel_units(e), -1);
+  e.num = 5;
+  EXPECT_EQ(wk::wheel_units(e), 1);
+  e.num = 0;
+  e.delta = 120;
+  EXPECT_EQ(wk::wheel_units(e), -1);
+  e.delta = -120;
+  EXPECT_EQ(wk::wheel_units(e), 1);
 }
 
 TEST_F(Scrolled, WidthFollowsBothWays) {

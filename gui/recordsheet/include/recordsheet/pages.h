@@ -50,6 +50,9 @@ class ContentTypePage {
   virtual void init_gui(const std::shared_ptr<tk::Widget>& master);
   virtual void build_fields() {}
   virtual void mark_errors() {}
+  // The wheel over the panel: the innermost scrolled area under the pointer
+  // inside the page (or the page's own) that can move, else the areas around
+  // the page.
   virtual void scroll(const tk::Event& event);
 
   // Returns false when the text could not be read into the page (the page

@@ -502,7 +502,10 @@ class ScrollCanvas : public tk::Canvas {
 };
 
 // A frame whose content (built in `interior`) scrolls vertically; while the
-// frame is taller than its content, scrolling is off.
+// frame is taller than its content, scrolling is off. The content is what
+// the frames on top show: of several frames placed in one grid cell of the
+// interior (panels raised over others) only the one on top counts, so the
+// end of the scroll is the foot of what is seen.
 class VerticalScrolledFrame : public Frame {
  public:
   VerticalScrolledFrame(tk::Master parent, const tk::Options& options = {});
@@ -516,11 +519,42 @@ class VerticalScrolledFrame : public Frame {
   // not hear when the content asks for more than it).
   void fit_content();
 
+  // The height of the content the view covers (see above).
+  int content_height() const;
+  // Whether the view can move by `units` (negative: up) now.
+  bool can_scroll(int units) const;
+  // Moves the view by `units` where it can; true when it moved.
+  bool scroll_units(int units);
+  // The widest the canvas may become (none: as wide as the content).
+  // Content wider than that is given the canvas's width.
+  void set_max_width(std::optional<int> width);
+  std::optional<int> max_width() const { return maxWidth_; }
+
   std::shared_ptr<tk::Scrollbar> scrollbar;
   std::shared_ptr<ScrollCanvas> canvas;
   std::shared_ptr<Frame> interior;
   int window_item = 0;
+
+  // One step of the view, in pixels.
+  static constexpr int kUnit = 15;
+
+ private:
+  // Scrolling on while the content is at least as tall as the frame.
+  void update_scrolling();
+  void set_region();
+  std::optional<int> maxWidth_;
 };
+
+// The step of a wheel event: -1 (up: a positive delta, or X11's button 4), else 1.
+int wheel_units(const tk::Event& event);
+
+// Scrolls with the wheel: the innermost scrolled area under the pointer that
+// can still move in the wheel's direction moves by one unit; one that cannot
+// hands on to the area around it. A text or list box under the pointer that
+// can move scrolls itself (its class binding). Where the pointer is not
+// inside `within` (a page that owns the wheel), the areas around `within`
+// are taken instead. True when an area moved.
+bool scroll_wheel(const tk::Event& event, const std::string& within = {});
 
 // --- key input and errors --------------------------------------------------------------------
 
