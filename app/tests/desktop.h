@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -171,6 +173,34 @@ class Desktop {
   testkit::Child wm_;
 };
 
+// The start of every question script sent to the program through Tk's
+// send: the script's own window hidden, and procs that only ask (winfo and
+// cget answers, never a change of the program's state).
+inline constexpr const char* kQueryProcs = R"TCL(
+wm withdraw .
+proc ask {args} { return [send -- tk {*}$args] }
+# The widgets under w, depth first, whose text is text.
+proc walk {w text} {
+  set out {}
+  foreach c [ask winfo children $w] {
+    if {![catch {ask $c cget -text} t] && $t eq $text} { lappend out $c }
+    set out [concat $out [walk $c $text]]
+  }
+  return $out
+}
+proc boxof {w} { return [list [ask winfo rootx $w] [ask winfo rooty $w] [ask winfo width $w] [ask winfo height $w]] }
+# The part of the screen the ancestors of w leave visible.
+proc visible {w} {
+  set l 0; set t 0; set r 100000; set b 100000
+  for {set p [ask winfo parent $w]} {$p ne ""} {set p [ask winfo parent $p]} {
+    lassign [boxof $p] px py pw ph
+    set l [expr {max($l,$px)}]; set t [expr {max($t,$py)}]
+    set r [expr {min($r,$px+$pw)}]; set b [expr {min($b,$py+$ph)}]
+  }
+  return "$l $t [expr {$r-$l}] [expr {$b-$t}]"
+}
+)TCL";
+
 // bin/glyphora on a desktop.
 class Glyphora {
  public:
@@ -253,17 +283,7 @@ class Glyphora {
  private:
   void writeQuery() {
     // Questions only: winfo and cget answers, never a change of state.
-    std::ofstream(folder_ / "query.tcl") << R"TCL(
-wm withdraw .
-proc ask {args} { return [send -- tk {*}$args] }
-proc walk {w text} {
-  set out {}
-  foreach c [ask winfo children $w] {
-    if {![catch {ask $c cget -text} t] && $t eq $text} { lappend out $c }
-    set out [concat $out [walk $c $text]]
-  }
-  return $out
-}
+    std::ofstream(folder_ / "query.tcl") << kQueryProcs << R"TCL(
 # The first widget, depth first, whose text begins with prefix ("" when none).
 proc first {w prefix} {
   foreach c [ask winfo children $w] {
@@ -273,7 +293,6 @@ proc first {w prefix} {
   }
   return ""
 }
-proc boxof {w} { return [list [ask winfo rootx $w] [ask winfo rooty $w] [ask winfo width $w] [ask winfo height $w]] }
 set what [lindex $argv 0]
 if {$what eq "box"} {
   puts [boxof [lindex $argv 1]]
@@ -283,13 +302,7 @@ if {$what eq "box"} {
     if {![ask winfo ismapped $b]} continue
     lassign [boxof $b] x y w h
     if {[ask winfo containing [expr {$x + $w/2}] [expr {$y + $h/2}]] ne $b} continue
-    set l 0; set t 0; set r 100000; set bo 100000
-    for {set p [ask winfo parent $b]} {$p ne ""} {set p [ask winfo parent $p]} {
-      lassign [boxof $p] px py pw ph
-      set l [expr {max($l,$px)}]; set t [expr {max($t,$py)}]
-      set r [expr {min($r,$px+$pw)}]; set bo [expr {min($bo,$py+$ph)}]
-    }
-    set res "$b $x $y $w $h $l $t [expr {$r-$l}] [expr {$bo-$t}]"
+    set res "$b $x $y $w $h [visible $b]"
   }
   puts $res
 } elseif {$what eq "textof"} {
@@ -329,6 +342,56 @@ exit
   Desktop& desk_;
   desk_fs::path folder_;
   Child prog_;
+};
+
+// bin/glyphora as built beside the tests.
+inline const std::string kBinary = std::string(GLY_BINARY_DIR) + "/bin/glyphora";
+
+// What every desktop test does around its body: it needs its tools and a
+// fresh folder of its own; at its end the program is closed by the window
+// manager and has to exit with status 0, the desktop goes, and the folder
+// is removed when the test passed (kept to be looked at when it failed).
+class DesktopFixture : public ::testing::Test {
+ protected:
+  // Fatal when a tool is missing: call through ASSERT_NO_FATAL_FAILURE.
+  void prepare(std::initializer_list<const char*> tools, const desk_fs::path& folder) {
+    for (const char* tool : tools) ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
+    dir = folder;
+    desk_fs::remove_all(dir);
+    desk_fs::create_directories(dir);
+  }
+  // A desktop of w x h with a strip of bottomMargin kept free, and the
+  // program on it in this mode, laid out (it generated and checked once).
+  void start(int w, int h, int bottomMargin, const std::string& mode) {
+    desk = std::make_unique<Desktop>(w, h, bottomMargin, dir / "x");
+    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up: " << desk->failure;
+    program = std::make_unique<Glyphora>(*desk, kBinary, mode, dir / "run");
+    ASSERT_TRUE(program->ready) << "the main window did not appear: " << program->failure;
+    ASSERT_TRUE(poll_until([&] { return !program->button("ok.").path.empty(); }, 60000));
+  }
+  // The file names of the pictures the program wrote to its output folder.
+  std::set<std::string> outputs() const {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (auto& e : desk_fs::directory_iterator(dir / "run" / "home" / "glyr-output", ec))
+      if (e.path().extension() == ".png") out.insert(e.path().filename().string());
+    return out;
+  }
+  void close_program() {
+    if (program && program->ready) {
+      EXPECT_TRUE(program->close()) << "closed by the window manager: exit status 0";
+    }
+    program.reset();
+  }
+  void TearDown() override {
+    close_program();
+    desk.reset();
+    if (!HasFailure()) desk_fs::remove_all(dir);
+  }
+
+  desk_fs::path dir;
+  std::unique_ptr<Desktop> desk;
+  std::unique_ptr<Glyphora> program;
 };
 
 }  // namespace app_test

@@ -19,41 +19,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::Box;
-using app_test::Desktop;
 using app_test::Glyphora;
 using app_test::poll_until;
-
-const std::string kBinary = std::string(GLY_BINARY_DIR) + "/bin/glyphora";
 
 struct Screen {
   int w, h;
 };
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public app_test::DesktopFixture {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "zbarimg", "python3"})
-      ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
-    dir = testkit::temp_folder() / "desktop";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(prepare({"Xvfb", "openbox", "xdotool", "wish", "import", "zbarimg", "python3"},
+                                    testkit::temp_folder() / "desktop"));
   }
-  void TearDown() override {
-    if (program && program->ready) {
-      EXPECT_TRUE(program->close()) << "closed by the window manager: exit status 0";
-    }
-    program.reset();
-    desk.reset();
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  void open(Screen s, int bottomMargin, const std::string& mode) {
-    desk = std::make_unique<Desktop>(s.w, s.h, bottomMargin, dir / "x");
-    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up: " << desk->failure;
-    program = std::make_unique<Glyphora>(*desk, kBinary, mode, dir / "run");
-    ASSERT_TRUE(program->ready) << "the main window did not appear: " << program->failure;
-    // Generated and checked once: the window is laid out.
-    ASSERT_TRUE(poll_until([&] { return !program->button("ok.").path.empty(); }, 60000));
-  }
+  void open(Screen s, int bottomMargin, const std::string& mode) { start(s.w, s.h, bottomMargin, mode); }
   Box window() { return program->box("."); }
   // The scrollbar of the scrolled cell that shows the widget: the wheel over it scrolls the cell.
   Box cell_scrollbar(const std::string& path) {
@@ -76,17 +55,6 @@ class DesktopTest : public ::testing::Test {
     }
     return s;
   }
-  std::set<std::string> outputs() {
-    std::set<std::string> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir / "run" / "home" / "glyr-output", ec))
-      if (e.path().extension() == ".png") out.insert(e.path().filename().string());
-    return out;
-  }
-
-  fs::path dir;
-  std::unique_ptr<Desktop> desk;
-  std::unique_ptr<Glyphora> program;
 };
 
 class BatchPanel : public DesktopTest, public ::testing::WithParamInterface<std::tuple<Screen, std::string>> {};

@@ -20,42 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::Box;
-using app_test::Desktop;
-using app_test::Glyphora;
 using app_test::poll_until;
-
-const std::string kBinary = std::string(GLY_BINARY_DIR) + "/bin/glyphora";
 
 std::string quoted(const std::string& s) { return "'" + s + "'"; }
 
-// Questions to the running program through Tk's send: winfo, cget, grab and
-// focus answers only, never a change of its state. One "key value" a line.
+// Questions to the running program through Tk's send, after the common
+// procs of desktop.h: winfo, cget, grab and focus answers only, never a
+// change of its state. One "key value" a line.
 const char* kQuestions = R"TCL(
-wm withdraw .
-proc ask {args} { return [send -- tk {*}$args] }
-proc walk {w text} {
-  set out {}
-  foreach c [ask winfo children $w] {
-    if {![catch {ask $c cget -text} t] && $t eq $text} { lappend out $c }
-    set out [concat $out [walk $c $text]]
-  }
-  return $out
-}
 proc descendants {w} {
   set out {}
   foreach c [ask winfo children $w] { lappend out $c; set out [concat $out [descendants $c]] }
   return $out
-}
-proc boxof {w} { return "[ask winfo rootx $w] [ask winfo rooty $w] [ask winfo width $w] [ask winfo height $w]" }
-# The part of the screen the ancestors of w leave visible.
-proc visible {w} {
-  set l 0; set t 0; set r 100000; set b 100000
-  for {set p [ask winfo parent $w]} {$p ne ""} {set p [ask winfo parent $p]} {
-    lassign [boxof $p] px py pw ph
-    set l [expr {max($l,$px)}]; set t [expr {max($t,$py)}]
-    set r [expr {min($r,$px+$pw)}]; set b [expr {min($b,$py+$ph)}]
-  }
-  return "$l $t [expr {$r-$l}] [expr {$b-$t}]"
 }
 proc line {key value} { puts "$key [string map {\n |} $value]" }
 set what [lindex $argv 0]
@@ -107,31 +83,14 @@ if {$what eq "dialog"} {
 exit
 )TCL";
 
-class DialogDesktop : public ::testing::Test {
+class DialogDesktop : public app_test::DesktopFixture {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "convert"})
-      ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
-    dir = testkit::temp_folder() / "dialogdesk";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "questions.tcl") << kQuestions;
+    ASSERT_NO_FATAL_FAILURE(
+        prepare({"Xvfb", "openbox", "xdotool", "wish", "import", "convert"}, testkit::temp_folder() / "dialogdesk"));
+    std::ofstream(dir / "questions.tcl") << app_test::kQueryProcs << kQuestions;
   }
-  void TearDown() override {
-    if (program && program->ready) {
-      EXPECT_TRUE(program->close()) << "ended by the window manager's close: exit status 0";
-    }
-    program.reset();
-    desk.reset();
-    if (!HasFailure()) fs::remove_all(dir);
-  }
-  void open(int w, int h, const std::string& mode) {
-    desk = std::make_unique<Desktop>(w, h, 0, dir / "x");
-    ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up";
-    program = std::make_unique<Glyphora>(*desk, kBinary, mode, dir / "run");
-    ASSERT_TRUE(program->ready) << "the main window did not appear";
-    ASSERT_TRUE(poll_until([&] { return !program->button("ok.").path.empty(); }, 60000));
-  }
+  void open(int w, int h, const std::string& mode) { start(w, h, 0, mode); }
 
   using Answer = std::map<std::string, std::string>;
   Answer ask(const std::string& what, const std::string& arg = "") {
@@ -195,10 +154,6 @@ class DialogDesktop : public ::testing::Test {
     if (!fs::exists(f)) testkit::run("convert -size 120x120 xc:orange " + quoted(f.string()));
     return f;
   }
-
-  fs::path dir;
-  std::unique_ptr<Desktop> desk;
-  std::unique_ptr<Glyphora> program;
 };
 
 // The user clicks the main window while the error dialog is open; the

@@ -18,7 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using app_test::Box;
-using app_test::Desktop;
 using app_test::Glyphora;
 using app_test::poll_until;
 
@@ -37,50 +36,50 @@ std::string sibling_of_class(const Glyphora& program, const std::string& path, c
   return "";
 }
 
-TEST(EscapeDesktop, TextTypedAfterTheEditorsFinalBarInTheMainEntryReadsAsTyped) {
-  for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "zbarimg"})
-    ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
-  const fs::path dir = testkit::temp_folder() / "escape-desktop";
-  fs::remove_all(dir);
-  Desktop desk(1600, 1000, 0, dir / "x");
-  ASSERT_TRUE(desk.ready) << "Xvfb with openbox did not come up";
-  Glyphora program(desk, std::string(GLY_BINARY_DIR) + "/bin/glyphora", "easy", dir / "run");
-  ASSERT_TRUE(program.ready) << "the main window did not appear";
-  ASSERT_TRUE(poll_until([&] { return !program.button("ok.").path.empty(); }, 60000));
+class EscapeDesktop : public app_test::DesktopFixture {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(prepare({"Xvfb", "openbox", "xdotool", "wish", "import", "zbarimg"},
+                                    testkit::temp_folder() / "escape-desktop"));
+  }
+};
+
+TEST_F(EscapeDesktop, TextTypedAfterTheEditorsFinalBarInTheMainEntryReadsAsTyped) {
+  ASSERT_NO_FATAL_FAILURE(start(1600, 1000, 0, "easy"));
 
   // The main entry lies in the frame of the row of "Data..." and "Batch...".
-  const auto data = program.button("Data...");
+  const auto data = program->button("Data...");
   ASSERT_TRUE(data.inside()) << data.path;
-  const std::string entry = sibling_of_class(program, program.ask("parent " + data.path), "TEntry");
+  const std::string entry = sibling_of_class(*program, program->ask("parent " + data.path), "TEntry");
   ASSERT_FALSE(entry.empty());
-  const Box e = program.box(entry);
+  const Box e = program->box(entry);
   auto click_at_the_end_of_the_entry = [&] {
-    desk.xdo("mousemove " + std::to_string(e.right() - 6) + " " + std::to_string(e.y + e.h / 2) + " click 1");
+    desk->xdo("mousemove " + std::to_string(e.right() - 6) + " " + std::to_string(e.y + e.h / 2) + " click 1");
   };
   // Emptied, so that the editor opens on its Text page.
   click_at_the_end_of_the_entry();
-  desk.xdo("key End key --delay 5 --repeat 80 BackSpace");
+  desk->xdo("key End key --delay 5 --repeat 80 BackSpace");
 
-  program.click(data.box);
-  ASSERT_TRUE(poll_until([&] { return program.button("X").inside(); }, 20000)) << "the editor did not open";
+  program->click(data.box);
+  ASSERT_TRUE(poll_until([&] { return program->button("X").inside(); }, 20000)) << "the editor did not open";
   // The Text page's text box, beside its caption.
-  const std::string caption = program.ask("find Text");
+  const std::string caption = program->ask("find Text");
   ASSERT_FALSE(caption.empty());
-  const std::string box = sibling_of_class(program, caption, "Text");
+  const std::string box = sibling_of_class(*program, caption, "Text");
   ASSERT_FALSE(box.empty());
-  program.click(program.box(box));
-  desk.xdo("type --delay 20 'Tom|'");
-  program.click(program.button("X").box);
-  ASSERT_TRUE(poll_until([&] { return program.button("X").path.empty(); }, 20000)) << "the editor did not close";
+  program->click(program->box(box));
+  desk->xdo("type --delay 20 'Tom|'");
+  program->click(program->button("X").box);
+  ASSERT_TRUE(poll_until([&] { return program->button("X").path.empty(); }, 20000)) << "the editor did not close";
 
   click_at_the_end_of_the_entry();
-  desk.xdo("type --delay 20 'Jerry'");
-  desk.xdo("key Return");
+  desk->xdo("type --delay 20 'Jerry'");
+  desk->xdo("key Return");
   // Every code on the screen (the preview and the edit view) reads the text.
   const fs::path shot = dir / "screen.png";
   std::string last;
   const bool read = poll_until([&] {
-    desk.shot(shot);
+    desk->shot(shot);
     last = testkit::command_output("zbarimg -q --raw -Sqrcode.binary '" + shot.string() + "' 2>/dev/null");
     std::istringstream in(last);
     int found = 0;
@@ -89,8 +88,6 @@ TEST(EscapeDesktop, TextTypedAfterTheEditorsFinalBarInTheMainEntryReadsAsTyped) 
     return found > 0;
   }, 90000);
   EXPECT_TRUE(read) << "zbarimg read: " << last;
-  EXPECT_TRUE(program.close()) << "closed by the window manager: exit status 0";
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

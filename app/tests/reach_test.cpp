@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,8 +28,6 @@ using app_test::Looker;
 using app_test::poll_until;
 using app_test::Spot;
 
-const std::string kBinary = std::string(GLY_BINARY_DIR) + "/bin/glyphora";
-
 struct Case {
   int width, height, taskbar;
   const char* mode;
@@ -43,23 +40,16 @@ void PrintTo(const Case& c, std::ostream* os) {
   *os << c.width << "x" << c.height << " with a taskbar of " << c.taskbar << " pixels, mode " << c.mode;
 }
 
-class Reach : public ::testing::TestWithParam<Case> {
+class Reach : public app_test::DesktopFixture, public ::testing::WithParamInterface<Case> {
  protected:
   void SetUp() override {
-    for (const char* tool : {"Xvfb", "openbox", "xdotool", "wish", "import", "xprop", "convert", "python3"})
-      ASSERT_TRUE(testkit::have(tool)) << tool << " is missing (scripts/deps.txt)";
-    dir = testkit::temp_folder();  // of this test alone
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    ASSERT_NO_FATAL_FAILURE(prepare({"Xvfb", "openbox", "xdotool", "wish", "import", "xprop", "convert", "python3"},
+                                    testkit::temp_folder()));  // of this test alone
   }
   void TearDown() override {
-    if (program && program->ready) {
-      EXPECT_TRUE(program->close()) << "closed by the window manager: exit status 0";
-    }
-    program.reset();
-    watch.reset();
-    desk.reset();
-    if (!HasFailure()) fs::remove_all(dir);
+    close_program();
+    watch.reset();  // before its desktop goes
+    DesktopFixture::TearDown();
   }
   void open() {
     const Case c = GetParam();
@@ -67,7 +57,7 @@ class Reach : public ::testing::TestWithParam<Case> {
     ASSERT_TRUE(desk->ready) << "Xvfb with openbox did not come up";
     watch = std::make_unique<app_test::FrameWatch>(desk->display);
     ASSERT_TRUE(watch->watching());
-    program = std::make_unique<Glyphora>(*desk, kBinary, c.mode, dir / "run");
+    program = std::make_unique<Glyphora>(*desk, app_test::kBinary, c.mode, dir / "run");
     ASSERT_TRUE(program->ready) << "the main window did not appear";
     look = std::make_unique<Looker>(*desk, dir / "q");
     // Generated and checked once: the window is laid out.
@@ -114,13 +104,6 @@ class Reach : public ::testing::TestWithParam<Case> {
     desk->xdo("key Return");
     ASSERT_TRUE(poll_until([&] { return !dialog_open(title); }, 20000)) << title;
   }
-  std::set<std::string> outputs() {
-    std::set<std::string> out;
-    std::error_code ec;
-    for (auto& e : fs::directory_iterator(dir / "run" / "home" / "glyr-output", ec))
-      if (e.path().extension() == ".png") out.insert(e.path().filename().string());
-    return out;
-  }
   // The window inside the work area with its frame, shown at its final size.
   void check_window() {
     const Box work = desk->work_area();
@@ -161,10 +144,7 @@ class Reach : public ::testing::TestWithParam<Case> {
     window = win;
   }
 
-  fs::path dir;
-  std::unique_ptr<Desktop> desk;
   std::unique_ptr<app_test::FrameWatch> watch;
-  std::unique_ptr<Glyphora> program;
   std::unique_ptr<Looker> look;
   std::vector<std::string> checked;
   int leastW = 0, leastH = 0;
