@@ -76,4 +76,39 @@ SearchResult search_overlay_size(int base, int origSize, const SearchHooks& h, s
   }
 }
 
+BorderResult close_in_on_border(int good, int bad, const BorderHooks& h, std::vector<SearchTrial>& log,
+                                const std::set<int>& failsAsWritten) {
+  std::map<int, Verdict> tried;  // the trials that rendered, the first verdict of each size
+  for (const SearchTrial& t : log)
+    if (!t.cached) tried.emplace(t.size, t.verdict);
+  BorderResult res{good, true};
+  while (bad - res.size > 1) {
+    const int size = res.size + (bad - res.size) / 2;
+    Verdict v;
+    if (failsAsWritten.count(size)) {
+      v = FAIL_SCAN;
+    } else {
+      const auto known = tried.find(size);
+      const bool fresh = known == tried.end();
+      if (fresh) {
+        if (rendered_trials(log) > MAXIMIZE_TRIAL_LIMIT) break;
+        v = h.trial(size);
+        log.push_back({size, false, v});
+        res.inPlace = false;
+        if (!v && h.show) h.show();
+      } else {
+        v = known->second;
+      }
+      if (!v) {
+        v = h.asWritten(size);
+        res.inPlace = !v;
+      }
+      if (fresh && h.guiUpdate) h.guiUpdate();
+    }
+    if (v) bad = size;
+    else res.size = size;
+  }
+  return res;
+}
+
 }  // namespace codedoc

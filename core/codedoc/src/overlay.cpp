@@ -243,6 +243,7 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   const int base = get_size_pixels().second / 4;
   const int origSize = static_cast<int>(std::abs(appconf::qri().attr("overlaySizeX").as_int()));
   maximizeTrials.clear();
+  maximizeChecks.clear();
   make_q();
   const bool followFq = appconf::qri().attr("maximizeFq").truthy();
   if (followFq) force_q_clear();
@@ -398,7 +399,14 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     ecReserve = t.ecReserve;
     alignmentDamaged = t.alignmentDamaged;
     ids = tools::new_id();  // another matrix than the last one rendered
-    const Verdict v = checked({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
+    Verdict v;
+    try {
+      v = checked({.last = false, .quick = false, .healAP = o.healAP, .maxi = false});
+    } catch (...) {
+      maximizeChecks.push_back({size, false, FAIL_SCAN});
+      throw;
+    }
+    maximizeChecks.push_back({size, false, v});
     if (v) failedAsWritten.insert(size);
     return v;
   };
@@ -428,20 +436,57 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
     if (!kept) restore_start();
     std::rethrow_exception(err);
   };
+  // Where sizes above the largest one that passes as written fail as
+  // written, the border lies somewhere between it and the smallest of them:
+  // sizes there that were never tried may pass, and one pixel more can be a
+  // much larger logo than the next size that passed its trial. Returns the
+  // largest size found that passes both checks, its design in place.
+  auto close_in = [&](int good) -> int {
+    const auto above = failedAsWritten.upper_bound(good);
+    if (above == failedAsWritten.end()) return good;
+    BorderHooks b;
+    b.trial = [&](int size) {
+      h.set_size(size);
+      return h.trial(size);
+    };
+    b.asWritten = [&](int size) -> Verdict {
+      try {
+        return check_as_written(size);
+      } catch (...) {
+        failedAsWritten.insert(size);
+        if (!checkError) checkError = std::current_exception();
+        return FAIL_SCAN;
+      }
+    };
+    b.show = h.show;
+    b.guiUpdate = h.guiUpdate;
+    const BorderResult r = close_in_on_border(good, *above, b, maximizeTrials, failedAsWritten);
+    if (r.inPlace) return r.size;
+    // The size passed as written before; its design is put back the same way
+    // (the error below brings the size from before back, as any error here).
+    if (const std::optional<int> s = largest_as_written(r.size)) return *s;
+    throw ExceptionMaximizeShrinking("No logo size leaves the code readable as it is written.");
+  };
   // The end of a search: its error goes on as above; else the largest size up
-  // to its result that passes as written, unless a check ended in an error.
-  // A search that used up its trials before it converged has still judged
-  // its sizes: the largest that passes as written is its result, not an
-  // error (only when none does is the limit the end of the run).
+  // to its result that passes as written, closed in on the border above it,
+  // unless a check ended in an error. A search that used up its trials before
+  // it converged has still judged its sizes: the largest that passes as
+  // written is its result, not an error (only when none does is the limit the
+  // end of the run).
   auto settle = [&](std::exception_ptr err, const SearchResult& found) -> std::optional<int> {
-    if (err && is_trial_limit(err) && !callbackFailed) {
-      if (const std::optional<int> s = largest_as_written(std::nullopt)) {
-        if (checkError) std::rethrow_exception(checkError);
-        return s;
+    std::optional<int> s;
+    if (err && is_trial_limit(err) && !callbackFailed) s = largest_as_written(std::nullopt);
+    if (!s) {
+      if (err) keep_best_and_rethrow(err, true);
+      s = largest_as_written(found.size);
+    }
+    if (s && !checkError) {
+      try {
+        s = close_in(*s);
+      } catch (...) {
+        keep_best_and_rethrow(std::current_exception(), true);
       }
     }
-    if (err) keep_best_and_rethrow(err, true);
-    const std::optional<int> s = largest_as_written(found.size);
     if (s && checkError) std::rethrow_exception(checkError);
     return s;
   };
@@ -464,7 +509,11 @@ std::optional<int> CodeDocument::maximize_run(const MaximizeOptions& o) {
   resume.firstTrial = rendered_trials(r.trials);
   for (const SearchTrial& t : r.trials) resume.known.emplace(t.size, t.verdict ? t.verdict : Verdict(FAIL_SCAN));
   SearchHooks below = h;
-  below.trial = [&](int size) { return trial(size, false); };
+  below.trial = [&](int size) {
+    const Verdict v = trial(size, false);
+    if (v) failedAsWritten.insert(size);
+    return v;
+  };
   try {
     r = search_overlay_size(passed.begin()->first / 2, origSize, below, &maximizeTrials, resume);
   } catch (const ExceptionMaximizeShrinking&) {

@@ -35,6 +35,7 @@ struct Case {
   const char* text;
   int mask;
   Style style;
+  int ecl = ErrorCorrectLevel::L;
 };
 
 const char* const kUrl = "https://www.example.com/products/item?id=20261231";
@@ -53,7 +54,8 @@ class MaximizeEnd : public codedoc_test::ProjectDirTest {
     return folder + "/" + name + ".png";
   }
 
-  // Level L at the case's version, its style, its logo at the size 100.
+  // The case's version and level (L unless it says), its style, its logo at
+  // the size 100.
   void design(CodeDocument& d, const Case& c) {
     const Style& s = c.style;
     appconf::qr().set_attr("maskPattern", c.mask);
@@ -65,8 +67,8 @@ class MaximizeEnd : public codedoc_test::ProjectDirTest {
     appconf::qri().set_attr("overlayOutlineAmount", s.outline);
     appconf::qri().set_attr("dataSymString", c.text);
     appconf::qr().set_attr("version", c.version);
-    appconf::qr().set_attr("ecl", ErrorCorrectLevel::L);
-    d.set_params(c.version, ErrorCorrectLevel::L);
+    appconf::qr().set_attr("ecl", c.ecl);
+    d.set_params(c.version, c.ecl);
     d.data_set(c.text);
     appconf::ws().overlay = std::make_shared<logolayer::Overlay>(imaging::share(imaging::open_picture(logo_file(c.logo))));
     appconf::qri().set_attr("overlaySizeX", 100);
@@ -143,6 +145,54 @@ TEST_F(MaximizeEnd, EveryFittedDesignReadsAsItIsWritten) {
     appconf::ws().overlay.reset();
   }
   EXPECT_GT(below, 0);
+}
+
+const char* const kMailto = "mailto:jane.doe@example.com?subject=Hello%20there";
+const char* const kSmsto = "SMSTO:+4930123456789:Please call me back";
+
+// Styled designs with a logo at level H where sizes that passed their trials
+// fail as written above the largest size that reads as written, with sizes
+// between them never tried: a drawing with many colours (ImageMagick's
+// wizard) on a mailto address, which ended at 183 pixels where 213 reads as
+// written; a wide bar with lettering on an SMS, which ended at 640 where 683
+// reads. The result reads as written, and its next pixel was judged and
+// failed its trial or its check as written.
+TEST_F(MaximizeEnd, TheFittedSizeIsOnePixelBelowASizeThatFailsACheck) {
+  const Case cases[] = {
+      {10, "wizard", kMailto, appconf::MASK_OPT_A, {.shrinkMod = 2, .bevelMod = 2, .outline = 2}, ErrorCorrectLevel::H},
+      {10, "bar", kSmsto, appconf::MASK_OPT_A,
+       {.shrinkMod = 2, .bevelMod = 2, .antiAlias = 1, .bgTrans = "border", .outline = 2}, ErrorCorrectLevel::H},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.logo) + ": " + c.text);
+    CodeDocument d;
+    design(d, c);
+    std::optional<int> fitted;
+    try {
+      fitted = d.maximize_overlay();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << tools::exc_info(e) << " at size " << size_now();
+    }
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(size_now(), *fitted);
+    expect_reads_as_written(d, d.get_cleaned_dataSymString(c.text), c.logo);
+    const std::vector<SearchTrial>& trials = d.maximizeTrials;
+    const std::vector<SearchTrial>& checks = d.maximizeChecks;
+    auto judged = [](const std::vector<SearchTrial>& log, int size, bool passed) {
+      return std::any_of(log.begin(), log.end(),
+                         [&](const SearchTrial& t) { return t.size == size && !t.cached && !t.verdict == passed; });
+    };
+    EXPECT_TRUE(judged(trials, *fitted, true));
+    EXPECT_TRUE(judged(checks, *fitted, true));
+    // A larger size passed its trial and failed as written: the case at hand.
+    EXPECT_TRUE(std::any_of(checks.begin(), checks.end(),
+                            [&](const SearchTrial& t) { return t.size > *fitted && t.verdict; }));
+    const int next = *fitted + 1;
+    EXPECT_TRUE(judged(trials, next, false) || judged(checks, next, false))
+        << "the next pixel, " << next << ", was never judged or passed both checks";
+    EXPECT_LE(rendered_trials(trials), MAXIMIZE_TRIAL_LIMIT + 1);
+    appconf::ws().overlay.reset();
+  }
 }
 
 // The design as written made unreadable after the plain code was checked: a

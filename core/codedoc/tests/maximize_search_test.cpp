@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "codedoc/errors.h"
 #include "codedoc/maximize.h"
@@ -188,6 +189,115 @@ TEST(OverlaySearch, SizesAlreadyJudgedCostNoTrialAndNoneRendersTwice) {
     EXPECT_EQ(std::unique(uniq.begin(), uniq.end()), uniq.end()) << "a size rendered twice";
     EXPECT_EQ(static_cast<int>(r.rendered.size()), rendered_trials(log));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Closing in above a size that passes as written, against judges whose
+// verdicts are not monotonic in the size: bands that fail in the middle of
+// passing sizes, every seventh size failing its trial, a check as written
+// stricter than the trial.
+TEST(OverlaySearch, ClosingInEndsOnePixelBelowASizeThatFailsACheck) {
+  struct Pattern {
+    const char* name;
+    int good, bad;
+    std::function<bool(int)> trialPasses, writtenPasses;
+  };
+  const Pattern patterns[] = {
+      {"written up to 300, trials up to 400", 183, 366, [](int s) { return s <= 400; }, [](int s) { return s <= 300; }},
+      {"a band failing as written, 251 to 279", 183, 366, [](int s) { return s <= 400; },
+       [](int s) { return s <= 250 || (s >= 280 && s <= 300); }},
+      {"every seventh size failing its trial", 40, 180, [](int s) { return s % 7 != 0 && s <= 150; },
+       [](int s) { return s <= 120; }},
+      {"bands failing the trial", 571, 623, [](int s) { return s < 575 || (s > 590 && s < 600) || s > 610; },
+       [](int s) { return s <= 605; }},
+      {"nothing between passes", 183, 276, [](int s) { return s <= 183; }, [](int s) { return s <= 183; }},
+      {"already one pixel apart", 571, 572, [](int) { return true; }, [](int s) { return s <= 571; }},
+  };
+  for (const Pattern& p : patterns) {
+    SCOPED_TRACE(p.name);
+    std::vector<SearchTrial> log;
+    std::vector<int> rendered, written;
+    int shows = 0, updates = 0;
+    int lastWritten = -1;
+    bool lastWrittenPassed = false;
+    BorderHooks h;
+    h.trial = [&](int s) -> Verdict {
+      rendered.push_back(s);
+      lastWritten = -1;
+      return p.trialPasses(s) ? Verdict() : Verdict(FAIL_SCAN);
+    };
+    h.asWritten = [&](int s) -> Verdict {
+      EXPECT_TRUE(p.trialPasses(s)) << s << ": checked as written after a failing trial";
+      written.push_back(s);
+      lastWritten = s;
+      lastWrittenPassed = p.writtenPasses(s);
+      return lastWrittenPassed ? Verdict() : Verdict(FAIL_SCAN);
+    };
+    h.show = [&] { ++shows; };
+    h.guiUpdate = [&] { ++updates; };
+    const BorderResult r = close_in_on_border(p.good, p.bad, h, log, {p.bad});
+    EXPECT_GE(r.size, p.good);
+    EXPECT_LT(r.size, p.bad);
+    EXPECT_TRUE(p.trialPasses(r.size) && p.writtenPasses(r.size));
+    // The next pixel fails one of the two checks, and was judged.
+    const int next = r.size + 1;
+    EXPECT_FALSE(p.trialPasses(next) && p.writtenPasses(next)) << next;
+    EXPECT_TRUE(next == p.bad || std::count(rendered.begin(), rendered.end(), next) == 1) << next;
+    // Halving: a trial per halving step at most, each size once.
+    int steps = 0;
+    for (int gap = p.bad - p.good; gap > 1; gap = (gap + 1) / 2) ++steps;
+    EXPECT_LE(static_cast<int>(rendered.size()), steps);
+    std::vector<int> uniq = rendered;
+    std::sort(uniq.begin(), uniq.end());
+    EXPECT_EQ(std::unique(uniq.begin(), uniq.end()), uniq.end());
+    EXPECT_EQ(rendered_trials(log), static_cast<int>(rendered.size()));
+    EXPECT_EQ(updates, static_cast<int>(rendered.size()));
+    EXPECT_EQ(shows, static_cast<int>(std::count_if(rendered.begin(), rendered.end(), p.trialPasses)));
+    EXPECT_EQ(static_cast<int>(written.size()), shows);
+    // The design in place is that of the result when its check as written
+    // was the last rendering.
+    EXPECT_EQ(r.inPlace, rendered.empty() || (lastWritten == r.size && lastWrittenPassed));
+  }
+}
+
+// What the run knows already costs no trial: sizes whose trials rendered
+// keep their verdicts, sizes known to fail as written are not judged again,
+// and the trial limit ends the closing in with the largest size that passed.
+TEST(OverlaySearch, ClosingInAnswersKnownSizesAndStopsAtTheTrialLimit) {
+  auto trialPasses = [](int s) { return s <= 400; };
+  auto writtenPasses = [](int s) { return s <= 300; };
+  std::vector<int> rendered, written;
+  BorderHooks h;
+  h.trial = [&](int s) -> Verdict {
+    rendered.push_back(s);
+    return trialPasses(s) ? Verdict() : Verdict(FAIL_SCAN);
+  };
+  h.asWritten = [&](int s) -> Verdict {
+    written.push_back(s);
+    return writtenPasses(s) ? Verdict() : Verdict(FAIL_SCAN);
+  };
+  // 274 failed its trial before (as a quick trial may where the full one
+  // would not), 320 failed as written.
+  std::vector<SearchTrial> log = {{183, false, std::nullopt}, {274, false, FAIL_RESERVE}, {274, true, FAIL_RESERVE},
+                                  {366, false, std::nullopt}};
+  BorderResult r = close_in_on_border(183, 366, h, log, {320, 366});
+  EXPECT_EQ(std::count(rendered.begin(), rendered.end(), 274), 0);
+  EXPECT_EQ(std::count(rendered.begin(), rendered.end(), 320), 0);
+  EXPECT_EQ(std::count(written.begin(), written.end(), 320), 0);
+  EXPECT_EQ(r.size, 273);  // below the size whose trial failed
+
+  // Two trials left of the limit: two sizes are tried, the result is the
+  // larger of those that passed, the rest stays untried.
+  rendered.clear();
+  log.assign(MAXIMIZE_TRIAL_LIMIT - 1, SearchTrial{1, false, FAIL_SCAN});
+  r = close_in_on_border(183, 366, h, log, {366});
+  EXPECT_EQ(rendered, (std::vector<int>{274, 320}));
+  EXPECT_EQ(r.size, 274);
+  EXPECT_FALSE(r.inPlace);  // 320 was rendered last
+  EXPECT_EQ(rendered_trials(log), MAXIMIZE_TRIAL_LIMIT + 1);
 }
 
 }  // namespace

@@ -477,8 +477,8 @@ Bytes CodeScanner::scan_pil(const Picture& im, bool doDecode) {
     image.emplace(grey.width, grey.height, std::move(grey.data));
   }
   // Every pixel column and row is scanned; set again on every call.
-  zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
-  zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
+  zbar_image_scanner_parse_config(unused_scanner(), "x-density=1");
+  zbar_image_scanner_parse_config(unused_scanner(), "y-density=1");
   return scan_zbar_image(*image, doDecode);
 }
 
@@ -491,20 +491,25 @@ Bytes CodeScanner::scan_file(const std::string& filename) {
   return scan_pil(imaging::open_picture(filename), true);
 }
 
-void CodeScanner::renew_scanner() {
-  // zbar holds on to some memory (about 200 bytes) for every image a scanner
-  // has scanned until the scanner is destroyed: a scanner that lives for a
-  // whole session or a long batch run would grow without end. A fresh one,
-  // configured alike (every pixel line scanned), reads alike.
-  if (++scans_ <= kScansPerScanner) return;
-  scanner.reset(configured_scanner());
-  scans_ = 1;
+zbar_image_scanner_s* CodeScanner::unused_scanner() {
+  if (!scanner) throw tools::ValueError("scan: the scanner has been moved away");
+  // A zbar scanner carries state from one scan into the next: on a damaged
+  // picture one that has scanned before can fail where a fresh one reads,
+  // or read where it fails. Each scan gets a scanner that has scanned
+  // nothing, so the verdict is the picture's alone. Dropping the used one
+  // also gives back what zbar holds for every image a scanner has scanned
+  // (about 200 bytes each), so a long session or batch run does not grow.
+  if (used_) {
+    scanner.reset(configured_scanner());
+    used_ = false;
+  }
+  return scanner.get();
 }
 
 Bytes CodeScanner::scan_zbar_image(const ZbarImage& image, bool doDecode) {
-  if (!scanner) throw tools::ValueError("scan: the scanner has been moved away");
-  renew_scanner();
-  zbar_scan_image(scanner.get(), image.get());
+  zbar_image_scanner_s* fresh = unused_scanner();
+  used_ = true;
+  zbar_scan_image(fresh, image.get());
   std::vector<const zbar_symbol_t*> symbols;
   for (const zbar_symbol_t* s = zbar_image_first_symbol(image.get()); s; s = zbar_symbol_next(s)) symbols.push_back(s);
   if (symbols.size() >= 2) throw ExceptionMultipleCodesFound();
@@ -554,8 +559,8 @@ Bytes CodeScanner::read_written_size(const Picture& grey, bool doDecode) {
   // a sparser scan misses symbols whose modules are narrower than its step
   // (2 and 3 pixels at every third line) and reads some that the full scan
   // does not, so it would be no promise either way.
-  zbar_image_scanner_parse_config(scanner.get(), "x-density=1");
-  zbar_image_scanner_parse_config(scanner.get(), "y-density=1");
+  zbar_image_scanner_parse_config(unused_scanner(), "x-density=1");
+  zbar_image_scanner_parse_config(unused_scanner(), "y-density=1");
   Bytes data = scan_zbar_image(image, doDecode);
   if (data.data != other) throw ScanCheckRecognitionFailError();
   return data;

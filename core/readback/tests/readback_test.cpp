@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "imaging/convert.h"
 #include "imaging/png_io.h"
@@ -493,6 +494,98 @@ TEST(Scan, WrittenSizeReadAtSmallModuleSizesPassesExactlyWhatBothReadersRead) {
   EXPECT_GT(both, 0);
 }
 
+// A code on which zbar's reading is marginal: version 5, level H, 4 pixels a
+// module and a border of 4 modules, with 40 blots of 3 x 3 pixels, light or
+// dark, dropped into its three finder patterns at places drawn by a seeded
+// generator (the same picture on every run). Whether zbar reads it depends
+// on what the zbar scanner has scanned before.
+const std::string kBlotted = "https://www.example.com/damaged?id=4711";
+
+Picture blotted_code() {
+  const int s = 4, border = 4;
+  QRcode* q = QRcode_encodeString8bit(kBlotted.c_str(), 5, QR_ECLEVEL_H);
+  if (!q) throw std::runtime_error("libqrencode failed");
+  const int n = q->width, e = (n + 2 * border) * s;
+  Picture pic(Mode::L, e, e, 255);
+  for (int r = 0; r < n; ++r)
+    for (int c = 0; c < n; ++c)
+      if (q->data[r * n + c] & 1)
+        for (int y = 0; y < s; ++y)
+          for (int x = 0; x < s; ++x) pic.px((border + c) * s + x, (border + r) * s + y)[0] = 0;
+  QRcode_free(q);
+  std::mt19937 rng(29);
+  for (int k = 0; k < 40; ++k) {
+    const unsigned f = rng() % 3;  // upper left, upper right, lower left
+    const int fx = f == 1 ? n - 9 : 0, fy = f == 2 ? n - 9 : 0;
+    const int px = (border + fx) * s + static_cast<int>(rng() % (9 * s));
+    const int py = (border + fy) * s + static_cast<int>(rng() % (9 * s));
+    const uint8_t v = (rng() & 1) ? 0 : 255;
+    for (int y = py; y < py + 3 && y < e; ++y)
+      for (int x = px; x < px + 3 && x < e; ++x) pic.px(x, y)[0] = v;
+  }
+  return pic;
+}
+
+// What a scan makes of a picture: its data, or which failure.
+std::string verdict(CodeScanner& scanner, const Picture& pic) {
+  try {
+    return scanner.scan_pil(pic).data;
+  } catch (const ScanCheckRecognitionFailError&) {
+    return "(not recognized)";
+  } catch (const ExceptionMultipleCodesFound&) {
+    return "(ambiguous)";
+  }
+}
+
+// A scan's verdict is the picture's alone: on the marginal picture, one
+// scanner that has made 0 to 130 scans of other pictures (past its own
+// renewal, were it renewed after a number of scans) reads as a fresh one.
+TEST(Scan, AVerdictDependsOnThePictureAloneNotOnTheScannersHistory) {
+  const Picture damaged = blotted_code();
+  const std::vector<Picture> others = {
+      code_picture(kUrl, Mode::L, {255}, {0}), Picture(Mode::L, 120, 120, 255),
+      code_picture("another code", Mode::RGB, {250, 250, 200}, {20, 40, 120}, false, 3)};
+
+  // The picture is one where history would matter: a bare zbar scanner,
+  // configured as the scan check's, reads it differently from a fresh one
+  // after some of the same scans.
+  auto bare = [] {
+    zbar_image_scanner_t* sc = zbar_image_scanner_create();
+    zbar_image_scanner_set_config(sc, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
+    zbar_image_scanner_set_config(sc, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
+    zbar_image_scanner_set_config(sc, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
+    zbar_image_scanner_parse_config(sc, "x-density=1");
+    zbar_image_scanner_parse_config(sc, "y-density=1");
+    return std::unique_ptr<zbar_image_scanner_t, void (*)(zbar_image_scanner_t*)>(sc, zbar_image_scanner_destroy);
+  };
+  auto bare_reads = [](zbar_image_scanner_t* sc, const Picture& grey) {
+    zbar_image_t* im = zbar_image_create();
+    zbar_image_set_format(im, zbar_fourcc('Y', '8', '0', '0'));
+    zbar_image_set_size(im, static_cast<unsigned>(grey.width), static_cast<unsigned>(grey.height));
+    zbar_image_set_data(im, grey.data.data(), grey.data.size(), nullptr);
+    zbar_scan_image(sc, im);
+    const bool read = zbar_image_first_symbol(im) != nullptr;
+    zbar_image_destroy(im);
+    return read;
+  };
+  const bool freshBareReads = bare_reads(bare().get(), damaged);
+  auto used = bare();
+  int differ = 0;
+  for (size_t i = 0; i <= 130; ++i) {
+    differ += bare_reads(used.get(), damaged) != freshBareReads;
+    bare_reads(used.get(), grey_for_scan(others[i % others.size()]));
+  }
+  ASSERT_GT(differ, 0) << "zbar reads this picture alike whatever it scanned before: no test of the scanner";
+
+  CodeScanner first;
+  const std::string fresh = verdict(first, damaged);
+  CodeScanner scanner;
+  for (size_t i = 0; i <= 130; ++i) {
+    ASSERT_EQ(verdict(scanner, damaged), fresh) << "after " << 2 * i << " scans, " << i << " of them of other pictures";
+    verdict(scanner, others[i % others.size()]);
+  }
+}
+
 // zbar keeps some memory for every image a scanner scans until the scanner
 // is destroyed; the heap in use stays flat over many scans of one
 // CodeScanner, and every verdict stays what it was.
@@ -509,7 +602,7 @@ TEST(Scan, HeapStaysFlatOverManyScansOfOneScanner) {
       }
     }
   };
-  scans(2 * CodeScanner::kScansPerScanner);  // past the first renewals
+  scans(128);  // whatever a first use sets up
   const size_t before = mallinfo2().uordblks;
   scans(4000);
   const size_t after = mallinfo2().uordblks;

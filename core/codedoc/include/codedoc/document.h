@@ -292,6 +292,9 @@ class CodeDocument : public appconf::DocumentBase,
   std::optional<int> _positionMarkersVersion, _finderPatternsVersion, _alignmentPatternsVersion;
   // The trials of the last maximize_overlay run, in order.
   std::vector<SearchTrial> maximizeTrials;
+  // The checks as written (rendered in full, read at its own size) of that
+  // run, in order; a check that ended in an error fails its size.
+  std::vector<SearchTrial> maximizeChecks;
   // How many codes the last opt_pattern built.
   int optPatternTrials = 0;
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace codedoc {
@@ -65,5 +66,28 @@ inline constexpr const char* MAXIMIZE_SHRINKING_TEXT = "No logo size down to 3 p
 // receives every trial as it runs, those from the cache included.
 SearchResult search_overlay_size(int base, int origSize, const SearchHooks& hooks,
                                  std::vector<SearchTrial>* log = nullptr, const SearchResume& resume = {});
+
+// The border above a size that passes as written (rendered in full, read at
+// its own size): between `good`, which passes its trial and as written, and
+// `bad`, a larger size that fails as written, the gap is halved until the two
+// are one pixel apart. Each size in between is judged by its trial (a size
+// whose trial already rendered keeps that verdict) and, when that passes, as
+// written; a size in `failsAsWritten` fails without either. Every trial
+// rendered here goes into `log` and counts against the limit, which ends the
+// closing in where it stands.
+struct BorderHooks {
+  std::function<Verdict(int size)> trial;      // sets the size, renders its trial and judges it
+  std::function<Verdict(int size)> asWritten;  // the check as written of a size whose trial passed
+  std::function<void()> show;                  // after a rendered trial that passed
+  std::function<void()> guiUpdate;             // after every rendered trial
+};
+
+struct BorderResult {
+  int size = 0;          // the largest size found that passes both
+  bool inPlace = false;  // the last rendering was that size's check as written
+};
+
+BorderResult close_in_on_border(int good, int bad, const BorderHooks& hooks, std::vector<SearchTrial>& log,
+                                const std::set<int>& failsAsWritten);
 
 }  // namespace codedoc

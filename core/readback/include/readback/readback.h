@@ -1,8 +1,8 @@
 // The scan check: a rendered picture is decoded with zbar, QR codes being the
 // only symbology, and the data of its one symbol comes back. No symbol and
 // several symbols are failures of their own types. A CodeScanner keeps a
-// configured zbar scanner (renewed now and then, see kScansPerScanner) and
-// stays usable after any failure.
+// configured zbar scanner, replaced by a fresh one before every scan after
+// the first, and stays usable after any failure.
 #pragma once
 
 #include <cstdint>
@@ -124,19 +124,16 @@ class CodeScanner {
   // several symbols for either: ExceptionMultipleCodesFound.
   Bytes read_written_size(const imaging::Picture& grey, bool doDecode = true);
 
-  // Scans one zbar scanner makes before a fresh one takes its place.
-  static constexpr int kScansPerScanner = 64;
-
   struct Free {
     void operator()(zbar::zbar_image_scanner_s* p) const;
   };
   std::unique_ptr<zbar::zbar_image_scanner_s, Free> scanner;
 
  private:
-  // Counts a scan; past kScansPerScanner the scanner is replaced by a fresh
-  // one configured alike.
-  void renew_scanner();
-  int scans_ = 0;
+  // The scanner, configured and never used for a scan: one that has scanned
+  // is replaced by a fresh one configured alike.
+  zbar::zbar_image_scanner_s* unused_scanner();
+  bool used_ = false;
 };
 
 }  // namespace readback
